@@ -1,0 +1,48 @@
+// A statement prepared once on an attachment and kept for reuse, with the parameter
+// name behind each of its markers.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "db/param_text.hpp"
+#include "db/param_value.hpp"
+#include "db/query_def.hpp"
+#include "db/statement.hpp"
+
+namespace vantor::db {
+
+class Attachment;
+class Transaction;
+
+class PreparedQuery {
+ public:
+  PreparedQuery(Attachment& attachment, Transaction& transaction, std::string_view text);
+
+  Statement& statement() noexcept { return statement_; }
+  // Sets every marker from params by name; a name left unset is bound as NULL.
+  // A text longer than its declared length fails like the server's truncation.
+  void bind(const QueryDef& def, const Params& params);
+
+ private:
+  PreparedQuery(Attachment& attachment, Transaction& transaction, PositionalText positional);
+
+  std::vector<std::string> names_;
+  Statement statement_;
+};
+
+// The prepared statements of one attachment, by statement text.
+class StatementCache {
+ public:
+  PreparedQuery& get(Attachment& attachment, Transaction& transaction, std::string_view text);
+  void clear() noexcept { entries_.clear(); }
+  std::size_t size() const noexcept { return entries_.size(); }
+
+ private:
+  static constexpr std::size_t kMaxEntries = 256;
+  std::unordered_map<std::string, std::unique_ptr<PreparedQuery>> entries_;
+};
+
+}  // namespace vantor::db
