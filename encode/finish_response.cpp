@@ -77,9 +77,9 @@ FinishedAnswer FinishResponse(std::string answer_text, AnswerKind kind, bool ech
   FinishedAnswer answer;
   if (echo) echo_answer(answer_text, kind, log);
   if (kind == AnswerKind::Html) {
-    answer.content_type = "text/html; charset=utf-8";
+    answer.content_type = kPageContentType;
   } else {
-    answer.content_type = "text/json; charset=utf-8";
+    answer.content_type = kJsonContentType;
     escape_in_place(answer_text);
     if (controls_escaped) escape_json_controls(answer_text);  // after: its backslashes are not doubled
   }
@@ -87,7 +87,7 @@ FinishedAnswer FinishResponse(std::string answer_text, AnswerKind kind, bool ech
   return answer;
 }
 
-FinishedAnswer error_answer() { return {"text/html; charset=ISO-8859-1", "Some Error !!"}; }
+FinishedAnswer error_answer() { return {std::string(kErrorContentType), std::string(kErrorText)}; }
 
 FinishedAnswer empty_answer() { return {}; }
 

@@ -11,6 +11,13 @@ namespace vantor::encode {
 
 enum class AnswerKind { Json, Html };
 
+// The media types and the error text the clients get, as sent; the API description
+// quotes them from here.
+inline constexpr std::string_view kJsonContentType = "text/json; charset=utf-8";
+inline constexpr std::string_view kPageContentType = "text/html; charset=utf-8";
+inline constexpr std::string_view kErrorContentType = "text/html; charset=ISO-8859-1";
+inline constexpr std::string_view kErrorText = "Some Error !!";
+
 struct FinishedAnswer {
   std::string content_type;  // empty: no Content-Type header
   std::string body;          // UTF-8

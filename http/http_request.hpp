@@ -9,14 +9,11 @@
 
 #include "encode/finish_response.hpp"
 #include "http/cancellation.hpp"
+#include "http/route_class.hpp"
 
 namespace vantor::http {
 
 struct Route;
-
-// What a request is to the scheduling: a quick read, a big list, a write that can wait on
-// a row lock another transaction holds, or a statement the caller sent.
-enum class RouteClass { Lookup, BigList, LockWait, CallerStatement };
 
 struct HttpRequest {
   std::string method;         // as sent: "GET", "POST", "HEAD", ...
@@ -34,9 +31,7 @@ struct HttpRequest {
   RouteClass route_class = RouteClass::Lookup;
 
   // Requests that can wait on a row lock never take every worker.
-  bool may_wait_on_lock() const {
-    return route_class == RouteClass::LockWait || route_class == RouteClass::CallerStatement;
-  }
+  bool may_wait_on_lock() const { return http::may_wait_on_lock(route_class); }
 };
 
 class AnswerStream;

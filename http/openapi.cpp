@@ -1,89 +1,39 @@
 // The API description.
 #include "http/openapi.hpp"
 
+#include "encode/finish_response.hpp"
 #include "encode/json_encoders.hpp"
 #include "http/request_context.hpp"
 #include "http/route_table.hpp"
-#include "text/json_string.hpp"
+#include "http/server_settings.hpp"
+#include "text/json_tree.hpp"
 
 namespace vantor::http {
 namespace {
 
-// A JSON value, printed with two blanks of indentation as JSON.stringify(value, null, 2).
-struct Node {
-  enum class Kind { Raw, Array, Object } kind = Kind::Object;
-  std::string raw;  // a string with its quotes, a number, true or false
-  std::vector<std::string> keys;
-  std::vector<Node> values;
+using Node = text::JsonNode;
 
-  static Node text(std::string_view value) { return {Kind::Raw, text::json_quoted(value), {}, {}}; }
-  static Node literal(std::string value) { return {Kind::Raw, std::move(value), {}, {}}; }
-  static Node array() { return {Kind::Array, {}, {}, {}}; }
-  Node& set(std::string key, Node value) {
-    keys.push_back(std::move(key));
-    values.push_back(std::move(value));
-    return *this;
-  }
-  Node& set(std::string key, std::string_view value) { return set(std::move(key), text(value)); }
-  Node& add(Node value) {
-    values.push_back(std::move(value));
-    return *this;
-  }
+constexpr std::string_view kJson = encode::kJsonContentType;
+constexpr std::string_view kPage = encode::kPageContentType;
+constexpr std::string_view kError = encode::kErrorContentType;
+constexpr std::string_view kErrorText = encode::kErrorText;
 
-  void print(std::string& out, int depth) const {
-    if (kind == Kind::Raw) {
-      out += raw;
-      return;
-    }
-    const bool object = kind == Kind::Object;
-    out += object ? '{' : '[';
-    if (values.empty()) {
-      out += object ? '}' : ']';
-      return;
-    }
-    const std::string indent(static_cast<std::size_t>(depth + 1) * 2, ' ');
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      out += i == 0 ? "\n" : ",\n";
-      out += indent;
-      if (object) out += text::json_quoted(keys[i]) + ": ";
-      values[i].print(out, depth + 1);
-    }
-    out += "\n" + std::string(static_cast<std::size_t>(depth) * 2, ' ') + (object ? '}' : ']');
-  }
-};
-
-constexpr std::string_view kJson = "text/json; charset=utf-8";
-constexpr std::string_view kPage = "text/html; charset=utf-8";
-constexpr std::string_view kError = "text/html; charset=ISO-8859-1";
-constexpr std::string_view kErrorText = "Some Error !!";
-
-const char* const kOverview =
-    "Every route answers GET (and POST with a form body, read as the query string) with status 200; "
-    "what the client got is told by the body. JSON answers go out as \"text/json; charset=utf-8\" and "
-    "follow rules of their own: every number with exactly two decimals (12.50), text values with their "
-    "double quotes blanked and a blank for an empty one, slashes written as \\\\/, backslashes doubled, "
-    "apostrophes blanked; control characters inside strings (the line breaks of a Base64 picture) stay raw "
-    "unless the server runs with json_escape_controls = on. Paths are matched without regard to case; a "
-    "path without a route gets the fallback answer. Beside its data, a route may answer: the error answer "
-    "\"Some Error !!\" (text/html; charset=ISO-8859-1) when the request fails (a bad parameter, a "
-    "statement the database refuses, a row lock held past the lock timeout); the empty answer (no "
-    "Content-Type, no body) when the database cannot be reached within its bounds, or a write's outcome "
-    "is unknown: ask again and look; the fallback answer \"Bye Bye \" (text/json; charset=utf-8) where its "
-    "route says so.";
-
-std::string_view format_text(ParamFormat format) {
-  switch (format) {
-    case ParamFormat::Text: return "text, as sent";
-    case ParamFormat::WholeNumber: return "a whole number: digits, optionally signed";
-    case ParamFormat::Number: return "a decimal number with \".\" as its separator";
-    case ParamFormat::DayMonthYear: return "a date as dd/mm/yyyy";
-    case ParamFormat::DayFirstDate:
-      return "a date as dd?mm?yyyy: its 3rd and 6th characters are dropped, whatever they are";
-    case ParamFormat::YearFirstDate: return "a date as yyyy?mm?dd; more characters are ignored (a date-time works)";
-    case ParamFormat::Statement:
-      return "an SQL statement; \"select \" is put before one that does not start with a statement's first word";
-  }
-  return "text";
+// The answers' texts and media types are quoted from where they are sent.
+std::string overview() {
+  const auto quoted = [](std::string_view text) { return "\"" + std::string(text) + "\""; };
+  return "Every route answers GET (and POST with a form body, read as the query string) with status 200; "
+         "what the client got is told by the body. JSON answers go out as " +
+         quoted(kJson) +
+         " and follow rules of their own: every number with exactly two decimals (12.50), text values with their "
+         "double quotes blanked and a blank for an empty one, slashes written as \\\\/, backslashes doubled, "
+         "apostrophes blanked; control characters inside strings (the line breaks of a Base64 picture) stay raw "
+         "unless the server runs with json_escape_controls = on. Paths are matched without regard to case; a "
+         "path without a route gets the fallback answer. Beside its data, a route may answer: the error answer " +
+         quoted(kErrorText) + " (" + std::string(kError) +
+         ") when the request fails (a bad parameter, a statement the database refuses, a row lock held past the "
+         "lock timeout); the empty answer (no Content-Type, no body) when the database cannot be reached within "
+         "its bounds, or a write's outcome is unknown: ask again and look; the fallback answer " +
+         quoted(kFallbackAnswer) + " (" + std::string(kJson) + ") where its route says so.";
 }
 
 Node parameter_schema(ParamFormat format) {
@@ -195,37 +145,6 @@ Node success_content(const Route& route, const ColumnsOf& columns_of) {
   return content;
 }
 
-}  // namespace
-
-std::string parameter_description(const Route& route, const RouteParam& param, int position) {
-  std::string description =
-      std::string(format_text(param.format)) + ". When missing or empty: " + std::string(param.when_missing) + ".";
-  if (route.reading != ParamReading::Positional) return description + " Looked up by name, without regard to case.";
-  const char* suffix = position == 1 ? "st" : position == 2 ? "nd" : position == 3 ? "rd" : "th";
-  return description + " Read by position: the " + std::to_string(position) + suffix +
-         " parameter of the query string, whatever its name.";
-}
-
-std::string route_description(const Route& route) {
-  std::string text = std::string(route.purpose) + ".";
-  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
-  if (route.writes == Writes::Yes) {
-    text +=
-        " This GET request writes to the database: each request writes again (a client that got no answer "
-        "should look before it sends again).";
-  }
-  if (route.writes == Writes::AsTheStatementDoes) {
-    text += " It writes when the statement does, as the server's adhoc setting lets it.";
-  }
-  if (route.may_wait_on_lock()) text += " It may wait up to lock_timeout for a row lock another transaction holds.";
-  if (route.reading == ParamReading::Positional) {
-    text += " Its parameters are read by their position in the query string, not by their names.";
-  }
-  return text;
-}
-
-namespace {
-
 Node operation(const Route& route, const ColumnsOf& columns_of) {
   Node response;
   response.set("description", "the answer (status 200 whatever happened; the body tells)");
@@ -243,14 +162,14 @@ Node operation(const Route& route, const ColumnsOf& columns_of) {
 
 std::string openapi_document(const ColumnsOf& columns_of, const std::string& version) {
   Node info;
-  info.set("title", "Vantor API Server").set("version", version).set("description", kOverview);
+  info.set("title", "Vantor API Server").set("version", version).set("description", overview());
   Node paths;
   for (const Route& route : route_table()) {
     paths.set(std::string(route.path), Node().set("get", operation(route, columns_of)));
   }
   Node document;
   document.set("openapi", "3.1.0").set("info", std::move(info));
-  document.set("servers", Node::array().add(Node().set("url", "http://localhost:8080")));
+  document.set("servers", Node::array().add(Node().set("url", "http://localhost:" + std::to_string(kDefaultPort))));
   document.set("paths", std::move(paths));
   std::string out;
   document.print(out, 0);

@@ -59,6 +59,9 @@ class Session : public std::enable_shared_from_this<Session> {
   void close_after_answer();
   void drain(std::size_t drained);
 
+  // A connection's read buffer is given back down to its content beyond this.
+  static constexpr std::size_t kKeptBuffer = 8192;
+
   boost::beast::tcp_stream stream_;
   std::shared_ptr<ServerState> state_;
   Loop& loop_;

@@ -1,0 +1,55 @@
+// What the API description and the reference say of a route and of its parameters in
+// words, from the route's facts.
+#include <string>
+
+#include "http/openapi.hpp"
+#include "http/route_table.hpp"
+
+namespace vantor::http {
+namespace {
+
+std::string_view format_text(ParamFormat format) {
+  switch (format) {
+    case ParamFormat::Text: return "text, as sent";
+    case ParamFormat::WholeNumber: return "a whole number: digits, optionally signed";
+    case ParamFormat::Number: return "a decimal number with \".\" as its separator";
+    case ParamFormat::DayMonthYear: return "a date as dd/mm/yyyy";
+    case ParamFormat::DayFirstDate:
+      return "a date as dd?mm?yyyy: its 3rd and 6th characters are dropped, whatever they are";
+    case ParamFormat::YearFirstDate: return "a date as yyyy?mm?dd; more characters are ignored (a date-time works)";
+    case ParamFormat::Statement:
+      return "an SQL statement; \"select \" is put before one that does not start with a statement's first word";
+  }
+  return "text";
+}
+
+}  // namespace
+
+std::string parameter_description(const Route& route, const RouteParam& param, int position) {
+  std::string description =
+      std::string(format_text(param.format)) + ". When missing or empty: " + std::string(param.when_missing) + ".";
+  if (route.reading != ParamReading::Positional) return description + " Looked up by name, without regard to case.";
+  const char* suffix = position == 1 ? "st" : position == 2 ? "nd" : position == 3 ? "rd" : "th";
+  return description + " Read by position: the " + std::to_string(position) + suffix +
+         " parameter of the query string, whatever its name.";
+}
+
+std::string route_description(const Route& route) {
+  std::string text = std::string(route.purpose) + ".";
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  if (route.writes == Writes::Yes) {
+    text +=
+        " This GET request writes to the database: each request writes again (a client that got no answer "
+        "should look before it sends again).";
+  }
+  if (route.writes == Writes::AsTheStatementDoes) {
+    text += " It writes when the statement does, as the server's adhoc setting lets it.";
+  }
+  if (route.may_wait_on_lock()) text += " It may wait up to lock_timeout for a row lock another transaction holds.";
+  if (route.reading == ParamReading::Positional) {
+    text += " Its parameters are read by their position in the query string, not by their names.";
+  }
+  return text;
+}
+
+}  // namespace vantor::http
