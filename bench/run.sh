@@ -231,6 +231,28 @@ if [ "${1:-}" = console ]; then
   exit 0
 fi
 
+# bench/run.sh idle: the server with its admin listener, no requests, the probe at its 2 s
+# interval: how often its threads wake (context switches from /proc/PID/task/*/status
+# over 20 s), per second, in all and by thread name
+if [ "${1:-}" = idle ]; then
+  echo "admin = 127.0.0.1:8098" > "$server_dir/vantor.conf"
+  start_server 10000
+  sleep 3
+  switches() {  # "name count" for each thread
+    for task in /proc/"$server_pid"/task/*; do
+      echo "$(cat "$task/comm") $(awk '/ctxt_switches/ { n += $2 } END { print n }' "$task/status")"
+    done
+  }
+  before=$(switches)
+  sleep 20
+  after=$(switches)
+  echo "| thread | wakeups per second |"
+  echo "|---|---|"
+  paste <(echo "$before") <(echo "$after") | awk '{ by[$1] += $4 - $2; all += $4 - $2 }
+    END { for (name in by) printf "| %s | %.1f |\n", name, by[name] / 20; printf "| all | %.1f |\n", all / 20 }' | sort
+  exit 0
+fi
+
 if [ "${1:-}" = price ]; then
   echo "| items | /price per second at 16 | server CPU µs per request at 16 | at 64 | CPU at 64 | 64 / 16 |"
   echo "|---|---|---|---|---|---|"

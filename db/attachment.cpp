@@ -24,7 +24,7 @@ void add_dpb_text(std::vector<char>& dpb, char tag, const char* text) {
 
 }  // namespace
 
-Attachment Attachment::attach(const std::string& database, const DatabaseSettings& settings) {
+Attachment Attachment::attach(const std::string& database, const DatabaseSettings& settings, DeadlineWatch* watch) {
   std::vector<char> dpb{isc_dpb_version1};
   add_dpb_text(dpb, isc_dpb_user_name, settings.user.c_str());
   add_dpb_text(dpb, isc_dpb_password, settings.password.c_str());
@@ -34,7 +34,7 @@ Attachment Attachment::attach(const std::string& database, const DatabaseSetting
   for (int shift = 0; shift < 32; shift += 8) dpb.push_back(static_cast<char>((seconds >> shift) & 0xFF));
   ISC_STATUS_ARRAY status{};
   Attachment attachment;
-  AttachTurn turn(database, settings.connect_timeout);
+  AttachTurn turn(database, settings.connect_timeout, watch != nullptr ? *watch : *DeadlineWatch::process_wide());
   isc_attach_database(status, static_cast<short>(database.size()), database.c_str(), &attachment.handle_,
                       static_cast<short>(dpb.size()), dpb.data());
   if (turn.end_watch()) {

@@ -13,6 +13,7 @@
 
 #include "db/client_socket.hpp"
 #include "db/database_settings.hpp"
+#include "db/deadline_watch.hpp"
 
 namespace vantor::db {
 
@@ -25,9 +26,11 @@ class Attachment {
  public:
   Attachment() = default;
   // Attaches with the login of settings, SQL dialect 1 and no character set, giving up
-  // after its connect timeout when the host does not answer. Throws DbError with the
-  // client's message when the database cannot be reached.
-  static Attachment attach(const std::string& database, const DatabaseSettings& settings = {});
+  // after its connect timeout when the host does not answer (timed by watch; without one,
+  // by the process's own). Throws DbError with the client's message when the database
+  // cannot be reached.
+  static Attachment attach(const std::string& database, const DatabaseSettings& settings = {},
+                           DeadlineWatch* watch = nullptr);
 
   Attachment(Attachment&& other) noexcept;
   Attachment& operator=(Attachment&& other) noexcept;

@@ -20,7 +20,7 @@ void PooledAttachment::reattach() {
   if (link_down != nullptr && *link_down) throw DatabaseUnreachable(kLinkDown);
   Attachment fresh;
   try {
-    fresh = Attachment::attach(database, settings);
+    fresh = Attachment::attach(database, settings, watch);
   } catch (const DbError& failure) {
     throw DatabaseUnreachable(failure.what());
   }
@@ -45,7 +45,7 @@ AttachmentPool::AttachmentPool(std::string database, std::size_t size, DatabaseS
                                std::shared_ptr<DeadlineWatch> watch)
     : database_(std::move(database)),
       settings_(settings),
-      watch_(watch ? std::move(watch) : std::make_shared<DeadlineWatch>()) {
+      watch_(watch ? std::move(watch) : DeadlineWatch::process_wide()) {
   if (size == 0) size = 1;
   for (std::size_t i = 0; i < size; ++i) {
     slots_.push_back(std::make_unique<PooledAttachment>());

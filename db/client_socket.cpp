@@ -108,7 +108,7 @@ void shut_down(const ClientSocket& socket) noexcept {
   shutdown(socket.fd, SHUT_RDWR);
 }
 
-AttachTurn::AttachTurn(const std::string& database, std::chrono::milliseconds timeout)
+AttachTurn::AttachTurn(const std::string& database, std::chrono::milliseconds timeout, DeadlineWatch& watch)
     : port_(database_port(database)) {
   if (!port_) return;
   {
@@ -118,7 +118,10 @@ AttachTurn::AttachTurn(const std::string& database, std::chrono::milliseconds ti
   }
   if (!had_) return;
   before_ = sockets_to_port(*port_);
-  watcher_ = std::thread([this, deadline = std::chrono::steady_clock::now() + timeout] { watch(deadline); });
+  bound_ = watch.arm(timeout, [this] {
+    timed_out_ = true;
+    for (const auto& socket : opened()) shut_down(socket);
+  });
 }
 
 AttachTurn::~AttachTurn() {
@@ -131,21 +134,8 @@ AttachTurn::~AttachTurn() {
   turn_free.notify_one();
 }
 
-void AttachTurn::watch(std::chrono::steady_clock::time_point deadline) {
-  std::unique_lock lock(watch_mutex_);
-  if (watch_wake_.wait_until(lock, deadline, [&] { return returned_; })) return;
-  timed_out_ = true;
-  for (const auto& socket : opened()) shut_down(socket);
-}
-
 bool AttachTurn::end_watch() {
-  if (!watcher_.joinable()) return false;
-  {
-    std::lock_guard lock(watch_mutex_);
-    returned_ = true;
-  }
-  watch_wake_.notify_one();
-  watcher_.join();
+  bound_.disarm();  // waits for its work when that runs just now
   return timed_out_;
 }
 

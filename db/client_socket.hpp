@@ -9,14 +9,14 @@
 
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "db/deadline_watch.hpp"
 
 namespace vantor::db {
 
@@ -45,10 +45,10 @@ void shut_down(const ClientSocket& socket) noexcept;
 // goes on without its socket found) so that the socket that appears meanwhile is this
 // attach's. The attach then has the time-out to end: the client library bounds only the
 // wait for the host's first answer, and a host that falls silent later in the login would
-// hold the attach for ever, so its new socket is shut down at the time-out.
+// hold the attach for ever, so the deadline watch shuts its new socket down at the time-out.
 class AttachTurn {
  public:
-  AttachTurn(const std::string& database, std::chrono::milliseconds timeout);
+  AttachTurn(const std::string& database, std::chrono::milliseconds timeout, DeadlineWatch& watch);
   ~AttachTurn();
   AttachTurn(const AttachTurn&) = delete;
   AttachTurn& operator=(const AttachTurn&) = delete;
@@ -62,16 +62,11 @@ class AttachTurn {
   std::vector<ClientSocket> opened() const;
 
  private:
-  void watch(std::chrono::steady_clock::time_point deadline);
-
   bool had_ = false;
   std::optional<std::uint16_t> port_;
   std::vector<ClientSocket> before_;
-  std::mutex watch_mutex_;
-  std::condition_variable watch_wake_;
-  bool returned_ = false;   // under watch_mutex_
-  bool timed_out_ = false;  // under watch_mutex_
-  std::thread watcher_;
+  std::atomic<bool> timed_out_{false};
+  DeadlineWatch::Ticket bound_;  // last: disarmed first, before what its work reads
 };
 
 }  // namespace vantor::db

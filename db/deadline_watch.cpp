@@ -1,11 +1,18 @@
 // One thread, a map of armed deadlines and a condition to sleep on.
 #include "db/deadline_watch.hpp"
 
+#include "db/named_thread.hpp"
+
 #include <algorithm>
 
 namespace vantor::db {
 
-DeadlineWatch::DeadlineWatch() : thread_([this] { run(); }) {}
+DeadlineWatch::DeadlineWatch() : thread_(start_thread("deadlines", [this] { run(); })) {}
+
+std::shared_ptr<DeadlineWatch> DeadlineWatch::process_wide() {
+  static const auto watch = std::make_shared<DeadlineWatch>();
+  return watch;
+}
 
 DeadlineWatch::~DeadlineWatch() {
   {

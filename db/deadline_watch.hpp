@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -19,6 +20,8 @@ class DeadlineWatch {
   using Clock = std::chrono::steady_clock;
 
   DeadlineWatch();
+  // One for the process, for the callers that bring none; the server's own is this one.
+  static std::shared_ptr<DeadlineWatch> process_wide();
   // Expired work not run yet is dropped.
   ~DeadlineWatch();
   DeadlineWatch(const DeadlineWatch&) = delete;

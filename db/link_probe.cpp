@@ -11,6 +11,7 @@
 
 #include "db/db_error.hpp"
 #include "db/lingering_threads.hpp"
+#include "db/named_thread.hpp"
 #include "db/server_types.hpp"
 #include "db/statement.hpp"
 #include "db/transaction.hpp"
@@ -137,7 +138,7 @@ struct LinkProbe::State {
   // empty when it went well.
   std::string try_round_trip(const std::string& database) {
     try {
-      if (!attachment.attached()) replace_attachment(Attachment::attach(database, settings));
+      if (!attachment.attached()) replace_attachment(Attachment::attach(database, settings, watch.get()));
       if (attachment.alive()) return {};
       replace_attachment(Attachment{});
       return "the link to the database was reset";
@@ -215,7 +216,7 @@ LinkProbe::LinkProbe(std::vector<AttachmentPool*> pools, DatabaseSettings settin
                      std::shared_ptr<DeadlineWatch> watch)
     : state_(std::make_shared<State>(std::move(pools), settings, std::move(watch))) {
   LingeringThreads::instance();
-  thread_ = std::thread([state = state_] { state->probe(); });
+  thread_ = start_thread("probe", [state = state_] { state->probe(); });
 }
 
 // An attach to a host that does not answer cannot be woken: the stop does not wait for

@@ -4,12 +4,14 @@
 // takes the loop over, so the loop's other connections and timers go on while that
 // request finishes (on a database link gone silent the link probe cuts it). While the
 // standby has taken over and the first thread has not come back, no request runs inline.
+// While no inline request comes, the standby sleeps without a time-out.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace vantor::http {
@@ -22,8 +24,9 @@ class EventLoop {
   EventLoop& operator=(const EventLoop&) = delete;
 
   boost::asio::io_context& io() noexcept { return io_; }
-  // Starts the two threads; they end once the io_context runs out of work.
-  void start();
+  // Starts the two threads, named loop-number after prefix; they end once the io_context
+  // runs out of work.
+  void start(const std::string& prefix, std::size_t number);
   void join();
 
   // On the loop: whether a request may run inline now; if so, end_inline must follow.
@@ -34,6 +37,7 @@ class EventLoop {
 
  private:
   void run(int id);
+  void stand_by(int id, std::unique_lock<std::mutex>& lock);
   bool stuck(std::chrono::steady_clock::time_point now) const;
 
   boost::asio::io_context io_;
@@ -43,7 +47,8 @@ class EventLoop {
   int leader_ = 0;              // the thread that runs the handlers
   bool standby_ready_ = false;  // the other one waits and can take over
   bool inline_running_ = false;
-  std::chrono::steady_clock::time_point inline_since_;
+  std::chrono::steady_clock::time_point inline_since_;  // of the last inline request
+  bool resting_ = false;                                // the standby sleeps until an inline request wakes it
   bool done_ = false;
   std::thread::id ids_[2];
   std::thread threads_[2];

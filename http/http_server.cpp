@@ -92,9 +92,10 @@ HttpServer::~HttpServer() { stop(); }
 void HttpServer::start() {
   open_listeners(*state_);
   accept_connections(state_);
-  for (auto& loop : state_->loops) {
-    loop->work.emplace(loop->events.io().get_executor());
-    loop->events.start();
+  for (std::size_t number = 0; number < state_->loops.size(); ++number) {
+    auto& loop = *state_->loops[number];
+    loop.work.emplace(loop.events.io().get_executor());
+    loop.events.start(state_->settings.thread_prefix, number);
   }
   state_->started = true;
 }
@@ -185,6 +186,14 @@ void HttpServer::every(std::chrono::milliseconds period, std::function<void()> w
     if (state->stopping) return;
     state->tickers.push_back(timer);
     tick(timer, period, shared);
+  });
+}
+
+void HttpServer::after(std::chrono::milliseconds delay, std::function<void()> work) {
+  auto timer = std::make_shared<asio::steady_timer>(state_->accepting_io());
+  timer->expires_after(delay);
+  timer->async_wait([state = state_, timer, work = std::move(work)](boost::system::error_code ec) {
+    if (!ec && !state->stopping) work();
   });
 }
 

@@ -46,6 +46,8 @@ class HttpServer {
   void post(std::function<void()> work);
   // Runs work on the first event loop every period until the stop begins.
   void every(std::chrono::milliseconds period, std::function<void()> work);
+  // Runs work once on the first event loop after delay, unless the stop has begun by then.
+  void after(std::chrono::milliseconds delay, std::function<void()> work);
   // The orderly stop: stops accepting; closes the connections that wait for a request
   // and those whose request has not started (without an answer); lets running requests
   // finish and send their answers with "Connection: close" within the grace period;

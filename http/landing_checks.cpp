@@ -1,6 +1,8 @@
 // One thread that looks for the writes of unknown outcome once the database answers.
 #include "http/landing_checks.hpp"
 
+#include "db/named_thread.hpp"
+
 #include "db/catalogue.hpp"
 #include "db/session.hpp"
 
@@ -10,7 +12,11 @@ using Clock = std::chrono::steady_clock;
 
 LandingChecks::LandingChecks(db::AttachmentPool& pool, ActivityLog& log, std::chrono::milliseconds retry,
                              std::chrono::milliseconds give_up)
-    : pool_(pool), log_(log), retry_(retry), give_up_(give_up), thread_([this] { run(); }) {}
+    : pool_(pool),
+      log_(log),
+      retry_(retry),
+      give_up_(give_up),
+      thread_(db::start_thread("landings", [this] { run(); })) {}
 
 LandingChecks::~LandingChecks() {
   {

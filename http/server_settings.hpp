@@ -11,8 +11,11 @@
 
 namespace vantor::http {
 
+// The clients' port when port.txt names none.
+inline constexpr std::uint16_t kDefaultPort = 8080;
+
 struct ServerSettings {
-  std::uint16_t port = 8080;
+  std::uint16_t port = kDefaultPort;
   // One address to listen on; empty: every local IPv4 and IPv6 address.
   std::string address;
   // Listening sockets made by the service manager (socket activation): served instead of
@@ -35,6 +38,8 @@ struct ServerSettings {
   // How long writing one answer may take.
   std::chrono::milliseconds write_timeout{120'000};
   std::size_t workers = 2;
+  // Put before the threads' names ("admin-" gives "admin-loop-0"), to tell two servers apart.
+  std::string thread_prefix;
   // Event loops, each holding its share of the connections.
   std::size_t event_loops = 1;
   // Requests waiting for a worker; while the queue is full no further request is read.

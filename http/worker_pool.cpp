@@ -1,16 +1,19 @@
 // Worker threads over one queue.
 #include "http/worker_pool.hpp"
 
+#include "db/named_thread.hpp"
+
 #include <algorithm>
 
 namespace vantor::http {
 
-WorkerPool::WorkerPool(std::size_t threads) {
+WorkerPool::WorkerPool(std::size_t threads, const std::string& prefix) {
   if (threads == 0) threads = 1;
   waiting_limit_ = std::max<std::size_t>(1, threads - 1);
   caller_limit_ = std::max<std::size_t>(1, threads >= 2 ? threads - 2 : 1);
   big_list_limit_ = std::max<std::size_t>(1, threads - 1);
-  for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
+  for (std::size_t i = 0; i < threads; ++i)
+    threads_.push_back(db::start_thread(prefix + "worker", i, [this] { run(); }));
 }
 
 WorkerPool::~WorkerPool() { stop(); }
@@ -74,32 +77,20 @@ bool WorkerPool::stop_before(std::chrono::steady_clock::time_point deadline) {
   return true;
 }
 
-namespace {
-
-bool waits(const WorkerJob& job) {
-  return job.route_class == RouteClass::LockWait || job.route_class == RouteClass::CallerStatement;
-}
-
-bool builds_large_answer(const WorkerJob& job) {
-  return job.route_class == RouteClass::BigList || job.route_class == RouteClass::CallerStatement;
-}
-
-}  // namespace
-
 bool WorkerPool::may_start(const WorkerJob& job) const {
   if (job.route_class == RouteClass::BigList && big_lists_running_ >= big_list_limit_) return false;
-  if (waits(job)) {
+  if (may_wait_on_lock(job.route_class)) {
     if (waiting_jobs_running_ >= waiting_limit_) return false;
-    if (job.route_class == RouteClass::CallerStatement && callers_running_ >= caller_limit_) return false;
+    if (runs_caller_statement(job.route_class) && callers_running_ >= caller_limit_) return false;
   }
-  return !builds_large_answer(job) || !room_for_answers_ || room_for_answers_();
+  return !builds_large_answer(job.route_class) || !room_for_answers_ || room_for_answers_();
 }
 
 void WorkerPool::count(const WorkerJob& job, bool starting) {
   const auto step = [starting](std::size_t& running) { starting ? ++running : --running; };
   step(running_);
-  if (waits(job)) step(waiting_jobs_running_);
-  if (job.route_class == RouteClass::CallerStatement) step(callers_running_);
+  if (may_wait_on_lock(job.route_class)) step(waiting_jobs_running_);
+  if (runs_caller_statement(job.route_class)) step(callers_running_);
   if (job.route_class == RouteClass::BigList) step(big_lists_running_);
 }
 

@@ -18,6 +18,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,7 +36,8 @@ struct WorkerJob {
 
 class WorkerPool {
  public:
-  explicit WorkerPool(std::size_t threads);
+  // Its threads are named worker-0, worker-1, ... after prefix.
+  explicit WorkerPool(std::size_t threads, const std::string& prefix = "");
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;

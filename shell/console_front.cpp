@@ -10,9 +10,17 @@
 #include <cstdlib>
 #include <iostream>
 
-namespace vantor::shell {
+#include "db/named_thread.hpp"
 
-ConsoleOutput::ConsoleOutput() : writer_([this] { run(); }) {}
+namespace vantor::shell {
+namespace {
+
+// What comes within this time after the writer wakes goes out in one write.
+constexpr std::chrono::milliseconds kGather{10};
+
+}  // namespace
+
+ConsoleOutput::ConsoleOutput() : writer_(db::start_thread("console-out", [this] { run(); })) {}
 
 ConsoleOutput::~ConsoleOutput() {
   {
@@ -25,8 +33,13 @@ ConsoleOutput::~ConsoleOutput() {
 }
 
 void ConsoleOutput::set_access_file(const std::filesystem::path& file) {
-  std::lock_guard lock(mutex_);
-  access_path_ = file;
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    access_path_ = file;
+    wake = std::exchange(asleep_, false);
+  }
+  if (wake) wake_.notify_one();
 }
 
 void ConsoleOutput::write_access(std::string line) { put(Waiting{std::move(line), std::nullopt, true}); }
@@ -47,23 +60,29 @@ void ConsoleOutput::open_access_file() {
   }
 }
 
-// The writer is not woken for each block: it looks every few milliseconds, so a busy
-// server does not pay a thread switch per request for its log.
 void ConsoleOutput::write(std::string text) { put(Waiting{std::move(text), std::nullopt, false}); }
 
 void ConsoleOutput::write(JournalEntry entry, std::string text) {
   put(Waiting{std::move(text), std::move(entry), false});
 }
 
+// The writer is woken by the first block after it went to sleep, not by each block: once
+// awake it gathers for kGather, so a busy server does not pay a thread switch per request
+// for its log, and an idle one wakes it not at all.
 void ConsoleOutput::put(Waiting waiting) {
   const std::size_t bytes = waiting.text.size() + (waiting.entry ? waiting.entry->message.size() : 0);
-  std::lock_guard lock(mutex_);
-  if (waiting_bytes_ + bytes > kMaxWaitingBytes) {
-    ++dropped_;
-    return;
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (waiting_bytes_ + bytes > kMaxWaitingBytes) {
+      ++dropped_;
+      return;
+    }
+    waiting_bytes_ += bytes;
+    waiting_.push_back(std::move(waiting));
+    wake = std::exchange(asleep_, false);
   }
-  waiting_bytes_ += bytes;
-  waiting_.push_back(std::move(waiting));
+  if (wake) wake_.notify_one();
 }
 
 namespace {
@@ -85,10 +104,12 @@ void ConsoleOutput::run() {
     std::size_t dropped = 0;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait_for(lock, std::chrono::milliseconds(10), [&] { return stopping_; });
       if (waiting_.empty() && dropped_ == 0 && !access_path_) {
         if (stopping_) return;
-        continue;
+        asleep_ = true;
+        wake_.wait(lock, [&] { return !asleep_ || stopping_; });
+        asleep_ = false;
+        wake_.wait_for(lock, kGather, [&] { return stopping_; });
       }
       batch.swap(waiting_);
       waiting_bytes_ = 0;

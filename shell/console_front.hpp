@@ -59,6 +59,7 @@ class ConsoleOutput {
   std::size_t waiting_bytes_ = 0;
   std::size_t dropped_ = 0;
   bool stopping_ = false;
+  bool asleep_ = false;                               // the writer waits for the next block
   std::optional<std::filesystem::path> access_path_;  // to be opened by the writer
   std::FILE* access_file_ = nullptr;                  // the writer's only
   std::thread writer_;

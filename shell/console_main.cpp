@@ -15,6 +15,7 @@
 #include <thread>
 #include <variant>
 
+#include "db/named_thread.hpp"
 #include "schema/upgrade.hpp"
 #include "shell/console_front.hpp"
 #include "shell/core/api_description.hpp"
@@ -102,7 +103,9 @@ std::string help_text() {
                      "  --version         the version and the commit it was built from\n"
                      "\n"
                      "Settings files in the config folder:\n"
-                     "  port.txt          the port (default 8080)\n"
+                     "  port.txt          the port (default " +
+                     std::to_string(http::kDefaultPort) +
+                     ")\n"
                      "  ip.txt            the database string; without it the demo database vantor.fdb\n"
                      "  vantor.conf       key = value lines, # comments; VANTOR_<KEY> in the\n"
                      "                    environment wins over the file:\n";
@@ -201,8 +204,8 @@ int main(int argc, char** argv) {
   // The reader of standard input and the signal waiter outlive main: the queue they
   // push to lives as long as the process.
   static CommandQueue& commands = *new CommandQueue;
-  std::thread(wait_for_signals, std::ref(commands), signals).detach();
-  std::thread(read_commands, std::ref(commands)).detach();
+  db::start_thread("signals", [signals] { wait_for_signals(commands, signals); }).detach();
+  db::start_thread("stdin", [] { read_commands(commands); }).detach();
 
   {
     shell::Application application(front, log, config);
@@ -220,12 +223,10 @@ int main(int argc, char** argv) {
         application.RzBitBtn2Click();
       } else if (command == "reload") {
         const auto reading = shell::read_config_checked(arguments.folder);
-        const auto lines = application.reload(reading);
-        for (const auto& line : lines) front.show_status(line);
+        const auto outcome = application.reload(reading);
+        for (const auto& line : outcome.lines()) front.show_status(line);
         // the access file is opened anew at each reload, for a log rotator
-        if (lines.back() != "reload: the running settings are kept") {
-          log.set_access_file(reading.config.access_log_file);
-        }
+        if (outcome.applied()) log.set_access_file(reading.config.access_log_file);
       } else if (command == "nocheck on" || command == "nocheck off") {
         application.set_no_check_digit(command == "nocheck on");
         front.show_status(std::string("No Check Digit ") + (application.no_check_digit() ? "on" : "off"));

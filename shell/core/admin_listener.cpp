@@ -30,6 +30,7 @@ http::ServerSettings admin_settings(const ServerConfig& config) {
   settings.address = config.admin->address;
   settings.passed_sockets = config.admin_sockets;
   settings.workers = 1;
+  settings.thread_prefix = "admin-";
   settings.event_loops = 1;
   settings.max_connections = 32;
   settings.make_room_for_new = true;

@@ -44,7 +44,7 @@ void print_values(const ServerConfig& config, std::ostream& out) {
 // The login with a round trip, bounded by the connect timeout; empty when it worked.
 std::string try_the_login(const ServerConfig& config) {
   try {
-    auto deadlines = std::make_shared<db::DeadlineWatch>();
+    auto deadlines = db::DeadlineWatch::process_wide();
     db::AttachmentPool pool(config.database, 1, config.db, deadlines);
     auto lease = pool.borrow();
     db::DbSession session(*lease, std::chrono::steady_clock::now());

@@ -14,7 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kPingEvery = 15s;     // a viewer that went away is found at the next write
-constexpr auto kFlushEvery = 100ms;  // what came meanwhile goes to the viewers in one write
+constexpr auto kFlushAfter = 100ms;  // what comes meanwhile goes to the viewers in one write
 constexpr auto kSampleEvery = 1s;    // the counters' history
 
 std::string local_time_now() {
@@ -53,17 +53,28 @@ std::string plain_base64(std::string_view bytes) {
 
 }  // namespace
 
-ConsoleFeed::ConsoleFeed(http::ActivityLog& front, const http::Metrics& metrics)
-    : front_(front), metrics_(metrics), ticker_([this] { tick(); }) {}
+ConsoleFeed::ConsoleFeed(http::ActivityLog& front, const http::Metrics& metrics) : front_(front), metrics_(metrics) {}
 
 ConsoleFeed::~ConsoleFeed() {
+  std::lock_guard lock(mutex_);
+  stopping_ = true;
+  clock_ = nullptr;
+  for (auto& viewer : viewers_) viewer->close();  // their connections are gone by now
+}
+
+void ConsoleFeed::run_timers_on(http::HttpServer& server) {
   {
     std::lock_guard lock(mutex_);
-    stopping_ = true;
-    for (auto& viewer : viewers_) viewer->close();  // their connections are gone by now
+    clock_ = &server;
   }
-  wake_.notify_all();
-  ticker_.join();
+  server.every(kSampleEvery, [this] { sample(); });
+  server.every(kPingEvery, [this] { ping(); });
+}
+
+// Before the clock's server stops: no flush is set on it any more.
+void ConsoleFeed::stop_timers() {
+  std::lock_guard lock(mutex_);
+  clock_ = nullptr;
 }
 
 void ConsoleFeed::publish(http::LogBlock block) {
@@ -139,6 +150,9 @@ std::size_t ConsoleFeed::bytes_held() const {
 
 void ConsoleFeed::broadcast(const std::string& event) {
   for (const auto& viewer : viewers_) viewer->push(event);
+  if (viewers_.empty() || flush_due_ || clock_ == nullptr) return;
+  flush_due_ = true;
+  clock_->after(std::chrono::duration_cast<std::chrono::milliseconds>(kFlushAfter), [this] { flush(); });
 }
 
 void ConsoleFeed::forget_gone_viewers() {
@@ -150,29 +164,23 @@ void ConsoleFeed::forget_gone_viewers() {
   if (viewers_.empty()) picture_ = std::string();  // kept for viewers only
 }
 
-// Every kFlushEvery the viewers get what came meanwhile; once a second the counters go
-// into the history; every kPingEvery the viewers get a comment line, so that one that went
-// away is found and let go.
-void ConsoleFeed::tick() {
-  using Clock = std::chrono::steady_clock;
-  auto next_sample = Clock::now() + kSampleEvery;
-  auto next_ping = Clock::now() + kPingEvery;
-  std::unique_lock lock(mutex_);
-  while (!stopping_) {
-    wake_.wait_for(lock, kFlushEvery, [this] { return stopping_.load(); });
-    if (stopping_) break;
-    if (Clock::now() >= next_ping) {
-      broadcast(": ping\n\n");
-      next_ping += kPingEvery;
-    }
-    for (const auto& viewer : viewers_) viewer->flush();
-    if (Clock::now() < next_sample) continue;
-    next_sample += kSampleEvery;
-    lock.unlock();
-    history_.sample(metrics_.totals());
-    lock.lock();
-    forget_gone_viewers();
-  }
+void ConsoleFeed::flush() {
+  std::lock_guard lock(mutex_);
+  flush_due_ = false;
+  for (const auto& viewer : viewers_) viewer->flush();
+}
+
+// Every kPingEvery the viewers get a comment line, so that one that went away is found
+// and let go.
+void ConsoleFeed::ping() {
+  std::lock_guard lock(mutex_);
+  if (!viewers_.empty()) broadcast(": ping\n\n");
+}
+
+void ConsoleFeed::sample() {
+  history_.sample(metrics_.totals());
+  std::lock_guard lock(mutex_);
+  forget_gone_viewers();
 }
 
 }  // namespace vantor::shell

@@ -6,18 +6,20 @@
 // It never slows a request: a block is copied into the ring of recent blocks and into the
 // queue of each viewer (at most kMaxViewers, each bounded, dropping what does not fit),
 // under one short lock. While no viewer is open, nothing but the ring is kept.
+//
+// Its clock is the admin listener's first loop: the counters' history once a second, a
+// ping to the viewers every 15 s, and a flush of what came for them 100 ms after the first
+// event that finds them with nothing waiting (no timer looks while nothing comes).
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "http/http_server.hpp"
 #include "http/metrics.hpp"
 #include "http/request_log.hpp"
 #include "shell/core/metrics_history.hpp"
@@ -38,6 +40,9 @@ class ConsoleFeed final : public http::ActivityLog {
   ConsoleFeed& operator=(const ConsoleFeed&) = delete;
 
   void publish(http::LogBlock block) override;
+  // Its timers run on server's first loop from now on, until stop_timers.
+  void run_timers_on(http::HttpServer& server);
+  void stop_timers();
   // A line for the operator (the upgrade's), to every viewer and the next ones to open.
   void status(const std::string& line);
 
@@ -53,7 +58,9 @@ class ConsoleFeed final : public http::ActivityLog {
   const MetricsHistory& history() const { return history_; }
 
  private:
-  void tick();
+  void sample();
+  void ping();
+  void flush();
   void broadcast(const std::string& event);  // under mutex_
   void forget_gone_viewers();                // under mutex_
 
@@ -68,9 +75,9 @@ class ConsoleFeed final : public http::ActivityLog {
   std::uint64_t blocks_ = 0;
   std::uint64_t picture_number_ = 0;
   std::string picture_;  // Base64
-  std::atomic<bool> stopping_{false};
-  std::condition_variable wake_;
-  std::thread ticker_;
+  bool stopping_ = false;
+  http::HttpServer* clock_ = nullptr;  // whose loop runs the timers
+  bool flush_due_ = false;             // a flush is set to come
 };
 
 }  // namespace vantor::shell

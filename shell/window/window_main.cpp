@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "db/named_thread.hpp"
 #include "shell/core/application.hpp"
 #include "shell/core/config_files.hpp"
 #include "shell/core/version.hpp"
@@ -34,7 +35,7 @@ void on_update(Fl_Widget*, void* data) {
   if (controls.upgrading.exchange(true)) return;
   if (controls.upgrade.joinable()) controls.upgrade.join();
   controls.form->set_busy(true);
-  controls.upgrade = std::thread([&controls] {
+  controls.upgrade = db::start_thread("upgrade", [&controls] {
     controls.application->RzBitBtn2Click();
     Fl::awake(
         [](void* data) {
@@ -112,12 +113,12 @@ int main(int argc, char** argv) {
   form.RzBitBtn1->callback(on_close, &controls);
   form.mycheck->callback(on_check, &controls);
   form.callback(on_close, &controls);
-  std::thread(close_on_signals, signals, &form).detach();
+  db::start_thread("signals", [signals, form = &form] { close_on_signals(signals, form); }).detach();
 
   if (config) {
     for (const auto& warning : config->warnings) front.show_error("warning: " + warning);
-    application.set_no_check_digit(config->no_check_digit);
-    form.mycheck->value(config->no_check_digit ? 1 : 0);
+    application.set_no_check_digit(config->options.no_check_digit);
+    form.mycheck->value(config->options.no_check_digit ? 1 : 0);
     application.FormCreate();
   }
   form.show(argc, argv);

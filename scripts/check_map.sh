@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Fails when docs/architecture.md and the code disagree on the server's mutexes or the
+# places that start its threads. In the code (the layers' folders): every mutex declared
+# (a member, a global, a function's static), by its file and name; every start_thread call,
+# by its file and the kind its first argument names. In the page: the code spans of its
+# "Mutexes" section written as `FILE: Class::name` (the name after the last "::" counts)
+# and of its "Threads" section written as `FILE: "kind"`. Each side must name all of the
+# other's. A thread made any other way (std::thread, std::jthread, std::async,
+# pthread_create) fails too: it would have no name and no place in the table.
+#   scripts/check_map.sh [ROOT]   (default: this repository)
+set -euo pipefail
+root=$(realpath "${1:-$(dirname "$0")/..}")
+exec python3 - "$root" <<'EOF'
+import os, re, sys
+
+root = sys.argv[1]
+LAYERS = ["text", "db", "encode", "schema", "http", "shell"]
+HELPERS = {"db/named_thread.cpp", "db/named_thread.hpp"}
+MUTEX = re.compile(r"^\s*(?:(?:mutable|static|inline)\s+)*std::(?:recursive_|shared_|timed_|recursive_timed_)?mutex\s+(\w+)\s*[;{]")
+START = re.compile(r"\bstart_thread\s*\(([^,]*),")
+RAW_THREAD = re.compile(r"std::j?thread\s*[({]|std::j?thread\s+\w+\s*[({]|\bstd::async\s*\(|\bpthread_create\s*\(")
+
+
+def strip_comments(line):
+    return re.sub(r"//.*", "", line)
+
+
+code_mutexes, code_threads, failures = set(), set(), []
+for layer in LAYERS:
+    for folder, _, files in os.walk(os.path.join(root, layer)):
+        for name in sorted(files):
+            if not name.endswith((".cpp", ".hpp", ".h")):
+                continue
+            file = os.path.join(folder, name)
+            relative = os.path.relpath(file, root)
+            for number, line in enumerate(open(file, encoding="utf-8", errors="replace"), 1):
+                line = strip_comments(line)
+                found = MUTEX.match(line)
+                if found:
+                    code_mutexes.add((relative, found.group(1)))
+                if relative in HELPERS:
+                    continue
+                for argument in START.findall(line):
+                    kind = re.search(r'"([^"]*)"', argument)
+                    if kind:
+                        code_threads.add((relative, kind.group(1)))
+                    else:
+                        failures.append(f"{relative}:{number}: a thread whose kind is no literal: {line.strip()}")
+                if RAW_THREAD.search(line):
+                    failures.append(f"{relative}:{number}: a thread not started by start_thread: {line.strip()}")
+
+page = open(os.path.join(root, "docs/architecture.md"), encoding="utf-8").read()
+
+
+def section(title):
+    found = re.search(r"^## " + title + r"\n(.*?)(?=^## |\Z)", page, re.S | re.M)
+    return found.group(1) if found else ""
+
+
+SPAN = re.compile(r"`([a-z_/]+\.(?:cpp|hpp|h)): ([^`]+)`")
+page_mutexes = {(file, re.findall(r"\w+", name)[-1]) for file, name in SPAN.findall(section("Mutexes"))}
+page_threads = set()
+for file, name in SPAN.findall(section("Threads")):
+    kind = re.fullmatch(r'"([^"]*)"', name.strip())
+    if kind:
+        page_threads.add((file, kind.group(1)))
+
+for file, name in sorted(code_mutexes - page_mutexes):
+    failures.append(f"a mutex the page does not name: {file}: {name}")
+for file, name in sorted(page_mutexes - code_mutexes):
+    failures.append(f"a mutex the page names and the code does not have: {file}: {name}")
+for file, kind in sorted(code_threads - page_threads):
+    failures.append(f'a thread the page does not name: {file}: "{kind}"')
+for file, kind in sorted(page_threads - code_threads):
+    failures.append(f'a thread the page names and the code does not start: {file}: "{kind}"')
+
+for failure in failures:
+    print(failure)
+if failures:
+    print(f"docs/architecture.md and the code disagree in {len(failures)} place(s)", file=sys.stderr)
+    sys.exit(1)
+print(f"the map names all {len(code_mutexes)} mutexes and {len(code_threads)} thread kinds")
+EOF
