@@ -1,80 +1,90 @@
 #!/usr/bin/env bash
-# Fails when a file of a layer includes a file of a layer above its own. The layers, from
-# the top:
+# Fails when a layer reaches up. The layers, from the top:
 #   shell -> http -> (encode, schema) -> db -> text
-# A folder may include itself and any folder below it; encode and schema stand side by
-# side and include neither each other. tests/ and bench/ may include every layer.
-#
-# Every include of every file in the layers (any extension) is resolved as the compiler
-# resolves it: a quoted name first beside its file, then on the include path (the
-# repository root); an angled name on the include path. Spaces after "#" or before it,
-# "../" in the name and header files of any kind are all seen. What resolves outside the
-# repository (system headers) is not ours to check.
+# A folder may use itself and any folder below it; encode and schema stand side by side
+# and use neither each other. tests/ and bench/ may use every layer. Three ways up are
+# looked for:
+#   - an include of a file of a layer above: every include of every file in the layers
+#     (any extension) is resolved as the compiler resolves it, a quoted name first beside
+#     its file, then on the include path (the repository root), an angled name on the
+#     include path; spaces after "#" or before it, "../" in the name and header files of
+#     any kind are all seen; what resolves outside the repository is not ours to check;
+#   - an upper layer's namespace declared in a lower one (vantor::http in db/);
+#   - a library of a layer linked to one above it in a CMakeLists.txt (vantor_layer's
+#     own list, or target_link_libraries).
 #   scripts/check_layers.sh [ROOT]   (default: this repository)
 set -euo pipefail
 root=$(realpath "${1:-$(dirname "$0")/..}")
-cd "$root"
+exec python3 - "$root" <<'EOF'
+import os, re, sys
 
-rank() {
-  case "$1" in
-    text) echo 0 ;; db) echo 1 ;; encode | schema) echo 2 ;; http) echo 3 ;; shell) echo 4 ;;
-    *) echo -1 ;;
-  esac
-}
+root = sys.argv[1]
+RANK = {"text": 0, "db": 1, "encode": 2, "schema": 2, "http": 3, "shell": 4}
+LIBRARY = {"vantor_text": "text", "vantor_db": "db", "vantor_encode": "encode", "vantor_schema": "schema",
+           "vantor_http": "http", "vantor_shell": "shell"}
+INCLUDE = re.compile(r'^\s*#\s*include\s*(["<])([^">]+)[">]')
+NAMESPACE = re.compile(r'\bnamespace\s+vantor::([a-z_]+)')
 
-# The layer of a path inside the repository: its first folder.
-layer_of() { local relative=${1#"$root"/}; echo "${relative%%/*}"; }
 
-# A path without "." and ".." parts (no process per include: the check stays fast).
-normal() {
-  local IFS=/ part
-  local -a parts=() kept=()
-  read -ra parts <<<"$1"
-  for part in "${parts[@]}"; do
-    case "$part" in
-      "" | .) ;;
-      ..) [ ${#kept[@]} -gt 0 ] && unset 'kept[${#kept[@]}-1]' ;;
-      *) kept+=("$part") ;;
-    esac
-  done
-  echo "/${kept[*]}"
-}
+def layer_of(path):
+    return os.path.relpath(path, root).split(os.sep)[0]
 
-# Where the compiler finds an include: prints the resolved path, or nothing.
-resolve() {  # resolve FILE FORM NAME
-  local file=$1 form=$2 name=$3 candidate
-  if [ "$form" = '"' ]; then
-    candidate=$(normal "$root/$(dirname "$file")/$name")
-    [ -e "$candidate" ] && { echo "$candidate"; return; }
-  fi
-  candidate=$(normal "$root/$name")
-  [ -e "$candidate" ] && echo "$candidate"
-  return 0
-}
 
-failures=0
-while IFS= read -r -d '' file; do
-  own=$(layer_of "$root/${file#./}")
-  line_number=0
-  while IFS= read -r line || [ -n "$line" ]; do
-    line_number=$((line_number + 1))
-    [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*([\"\<])([^\"\>]+)[\"\>] ]] || continue
-    form=${BASH_REMATCH[1]}
-    name=${BASH_REMATCH[2]}
-    resolved=$(resolve "$file" "$form" "$name")
-    [ -n "$resolved" ] || continue
-    case "$resolved" in "$root"/*) ;; *) continue ;; esac
-    included=$(layer_of "$resolved")
-    [ "$(rank "$included")" -lt 0 ] && continue
-    if [ "$included" != "$own" ] && [ "$(rank "$included")" -ge "$(rank "$own")" ]; then
-      echo "wrong-way include: ${file#./}:$line_number: $line"
-      failures=$((failures + 1))
-    fi
-  done <"$file"
-done < <(find ./text ./db ./encode ./schema ./http ./shell -type f -print0)
+def goes_up(own, used):
+    return used in RANK and used != own and RANK[used] >= RANK[own]
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures include(s) go up the layers" >&2
-  exit 1
-fi
-echo "layers: every include goes down"
+
+def resolve(file, form, name):
+    candidates = [os.path.join(os.path.dirname(file), name)] if form == '"' else []
+    candidates.append(os.path.join(root, name))
+    for candidate in candidates:
+        candidate = os.path.normpath(candidate)
+        if os.path.exists(candidate):
+            return candidate
+    return None
+
+
+failures = []
+for layer in RANK:
+    for folder, _, files in os.walk(os.path.join(root, layer)):
+        for name in sorted(files):
+            file = os.path.join(folder, name)
+            relative = os.path.relpath(file, root)
+            try:
+                lines = open(file, encoding="utf-8", errors="replace").read().split("\n")
+            except OSError:
+                continue
+            for number, line in enumerate(lines, 1):
+                include = INCLUDE.match(line)
+                if include:
+                    resolved = resolve(file, include.group(1), include.group(2))
+                    if resolved and resolved.startswith(root + os.sep) and goes_up(layer, layer_of(resolved)):
+                        failures.append(f"wrong-way include: {relative}:{number}: {line}")
+                for declared in NAMESPACE.findall(line):
+                    if goes_up(layer, declared):
+                        failures.append(f"upper namespace: {relative}:{number}: {line.strip()}")
+
+# Which library each vantor_layer call makes, then every library a layer's library links to.
+for folder, _, files in os.walk(root):
+    if "CMakeLists.txt" not in files or "node_modules" in folder or f"{os.sep}build" in folder:
+        continue
+    file = os.path.join(folder, "CMakeLists.txt")
+    text = re.sub(r"#[^\n]*", "", open(file, encoding="utf-8").read())
+    relative = os.path.relpath(file, root)
+    for call in re.finditer(r"\b(vantor_layer|target_link_libraries)\s*\(([^)]*)\)", text):
+        words = call.group(2).split()
+        if not words or words[0] not in LIBRARY:
+            continue
+        own = LIBRARY[words[0]]
+        for word in words[1:]:
+            if word in LIBRARY and goes_up(own, LIBRARY[word]):
+                number = text.count("\n", 0, call.start()) + 1
+                failures.append(f"upward link: {relative}:{number}: {words[0]} -> {word}")
+
+for failure in failures:
+    print(failure)
+if failures:
+    print(f"{len(failures)} way(s) up the layers", file=sys.stderr)
+    sys.exit(1)
+print("layers: every include, namespace and link goes down")
+EOF

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The layer check's own test: in a copy of the layers, plants each form of a wrong-way
-# include that a simpler check would miss, and expects the check to name every one, and
-# to pass on the copy without them.
+# include that a simpler check would miss, an upper layer's namespace and an upward link,
+# and expects the check to name every one, and to pass on the copy without them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
-cp -r text db encode schema http shell scripts "$copy/"
+cp -r text db encode schema http shell scripts CMakeLists.txt "$copy/"
 
 if ! "$copy/scripts/check_layers.sh" "$copy" >/dev/null; then
   echo "the check fails on the tree as it is" >&2
@@ -23,20 +23,28 @@ planted=(
   'text/planted_below.hpp:#include "db/cell.hpp"'
   'encode/planted_side.hpp:#include "schema/upgrade.hpp"'
   'http/planted_tab.hpp:#	include	"shell/core/version.hpp"'
+  'db/planted_namespace.hpp:namespace vantor::http {}'
+  'encode/planted_nested.hpp:namespace vantor::schema::forms {}'
 )
 for entry in "${planted[@]}"; do
   printf '%s\n' "${entry#*:}" >"$copy/${entry%%:*}"
 done
+printf 'target_link_libraries(vantor_db PUBLIC vantor_http)\n' >>"$copy/CMakeLists.txt"
+link_line=$(wc -l <"$copy/CMakeLists.txt")
 output=$("$copy/scripts/check_layers.sh" "$copy" 2>&1) && {
   echo "the check passed with wrong-way includes planted" >&2
   exit 1
 }
 missed=0
 for entry in "${planted[@]}"; do
-  if ! grep -qF "wrong-way include: ${entry%%:*}:1:" <<<"$output"; then
+  if ! grep -qE "^[a-z -]+: ${entry%%:*}:1:" <<<"$output"; then
     echo "missed: ${entry%%:*}: ${entry#*:}" >&2
     missed=$((missed + 1))
   fi
 done
+if ! grep -qF "upward link: CMakeLists.txt:$link_line: vantor_db -> vantor_http" <<<"$output"; then
+  echo "missed: the link of vantor_db to vantor_http" >&2
+  missed=$((missed + 1))
+fi
 [ "$missed" -eq 0 ] || exit 1
-echo "layer check: all ${#planted[@]} planted forms caught"
+echo "layer check: all $((${#planted[@]} + 1)) planted forms caught"
