@@ -27,7 +27,7 @@ void price(RequestContext& ctx) {
   std::string code = ctx.params.size() == 0 ? "0000" : ctx.params.PositionalParam(0, 5);
   std::string warehouse = ctx.params.size() < 2 ? "%%" : ctx.params.PositionalParam(1, 3);
   if (text::ascii_lowercase(warehouse) == "all") warehouse = "%%";
-  if (ctx.options.no_check_digit.load()) code = without_check_digit(code);
+  if (ctx.options.no_check_digit) code = without_check_digit(code);
   answer_stored_names(ctx, db::Query::Price, db::Params{{"code", code}, {"wh", warehouse}});
 }
 
@@ -35,9 +35,5 @@ void whqty(RequestContext& ctx) {
   const std::string code = or_default(ctx.params.PositionalParam(0, 5), "0000");
   answer_stored_names(ctx, db::Query::WhQty, db::Params{{"code", code}});
 }
-
-void stock(RequestContext& ctx) { answer_stored_names(ctx, db::Query::Stock); }
-
-void customers(RequestContext& ctx) { answer_stored_names(ctx, db::Query::Sub); }
 
 }  // namespace vantor::http::endpoints

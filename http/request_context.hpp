@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "db/session.hpp"
@@ -22,25 +23,48 @@ inline constexpr std::string_view kFallbackAnswer = "Bye Bye ";
 // (on), plain selects that are never committed (read), nothing (off).
 enum class AdhocMode { On, Read, Off };
 
-// The operator's options: "No Check Digit" changes while the server runs; the others are
-// set at start.
-struct ServerOptions {
-  // each may change while the server runs (a console command, a reload on SIGHUP)
-  std::atomic<bool> no_check_digit{false};        // "No Check Digit"
-  std::atomic<bool> echo{true};                   // answers echoed into the activity log
-  std::atomic<bool> access_log{false};            // one access line per request
-  std::atomic<bool> access_json{false};           // the access line as a JSON object
-  std::atomic<bool> json_escape_controls{false};  // control characters in JSON strings escaped
-  std::atomic<AdhocMode> adhoc{AdhocMode::On};
-  std::atomic<std::size_t> adhoc_max_bytes{0};  // a bigger ad-hoc answer gives the fallback answer; 0: no cap
-  std::atomic<std::chrono::milliseconds> adhoc_timeout{std::chrono::milliseconds(30'000)};  // then cancelled
+// The options requests read. A request takes one snapshot when it starts and reads only
+// that one: a reload or the console's toggle makes a new snapshot and swaps it in whole, so
+// no request sees some values old and some new. The values come from the settings table.
+struct RequestOptions {
+  bool no_check_digit{};        // "No Check Digit"
+  bool echo{};                  // answers echoed into the activity log
+  bool access_log{};            // one access line per request
+  bool access_json{};           // the access line as a JSON object
+  bool json_escape_controls{};  // control characters in JSON strings escaped
+  AdhocMode adhoc{};
+  std::size_t adhoc_max_bytes{};              // a bigger ad-hoc answer gives the fallback answer; 0: no cap
+  std::chrono::milliseconds adhoc_timeout{};  // then cancelled
+};
+
+class ServerOptions {
+ public:
+  explicit ServerOptions(const RequestOptions& first = {}) : current_(std::make_shared<const RequestOptions>(first)) {}
+
+  std::shared_ptr<const RequestOptions> snapshot() const { return current_.load(); }
+  void replace(const RequestOptions& next) { current_.store(std::make_shared<const RequestOptions>(next)); }
+  // A change of some values on the snapshot as it is then; a change made meanwhile by
+  // another thread is not lost.
+  template <typename Change>
+  void change(Change&& change) {
+    auto seen = current_.load();
+    std::shared_ptr<const RequestOptions> next;
+    do {
+      auto copy = std::make_shared<RequestOptions>(*seen);
+      change(*copy);
+      next = std::move(copy);
+    } while (!current_.compare_exchange_weak(seen, next));
+  }
+
+ private:
+  std::atomic<std::shared_ptr<const RequestOptions>> current_;
 };
 
 struct RequestContext {
   const ParamList& params;
   db::DbSession& db;
   RequestLog& log;
-  const ServerOptions& options;
+  const RequestOptions& options;  // the request's snapshot
   Cancellation& cancellation;
   std::string answer_text{kFallbackAnswer};
   encode::AnswerKind answer_kind = encode::AnswerKind::Json;

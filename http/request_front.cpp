@@ -10,6 +10,7 @@
 #include "db/db_error.hpp"
 #include "db/session.hpp"
 #include "http/access_line.hpp"
+#include "http/endpoint_support.hpp"
 #include "http/param_list.hpp"
 #include "http/route_table.hpp"
 #include "text/ascii.hpp"
@@ -68,21 +69,23 @@ void settle_later(const std::exception& failure, const Route& route, const Param
 // The one place where a failure becomes an answer: a database that cannot be reached
 // gives the empty answer, any other failure "Some Error !!". The operator reads why.
 RouteResult run_route(const HttpRequest& request, std::string_view path, const Route& route, db::DbSession& session,
-                      ServerContext& server, RequestLog& log) {
+                      ServerContext& server, const RequestOptions& options, RequestLog& log) {
   const ParamList params = logged_request(request, path, log);
   try {
-    RequestContext ctx{params, session, log, server.options, *request.cancellation};
+    RequestContext ctx{params, session, log, options, *request.cancellation};
     if (route.endpoint != nullptr) {
       route.endpoint(ctx);
+    } else if (route.rows) {
+      answer_route_rows(ctx, route);
     } else {
       session.ensure_alive();  // no database needed, but an unreachable one still shows
     }
     session.finish();
     const Outcome outcome = ctx.answer_text == kFallbackAnswer ? Outcome::Fallback : Outcome::Data;
-    const bool echo = route.echoed && server.options.echo;
-    return {encode::FinishResponse(std::move(ctx.answer_text), ctx.answer_kind, echo, log,
-                                   server.options.json_escape_controls),
-            outcome};
+    const bool echo = route.echoed && options.echo;
+    return {
+        encode::FinishResponse(std::move(ctx.answer_text), ctx.answer_kind, echo, log, options.json_escape_controls),
+        outcome};
   } catch (const std::exception& failure) {
     log.failure(failure);
     if (db::lock_conflict(failure)) server.metrics.count_lock_timeout();
@@ -93,16 +96,16 @@ RouteResult run_route(const HttpRequest& request, std::string_view path, const R
 }
 
 // The caller's own statements while the operator has closed them.
-RouteResult closed_route(const HttpRequest& request, std::string_view path, const Route& route, ServerContext& server,
-                         RequestLog& log) {
+RouteResult closed_route(const HttpRequest& request, std::string_view path, const Route& route,
+                         const RequestOptions& options, RequestLog& log) {
   logged_request(request, path, log);
   log.failure("statements of the caller are closed (adhoc = off)");
-  const bool echo = route.echoed && server.options.echo;
+  const bool echo = route.echoed && options.echo;
   return {encode::FinishResponse(std::string(kFallbackAnswer), encode::AnswerKind::Json, echo, log), Outcome::Fallback};
 }
 
 RouteResult borrow_and_run(const HttpRequest& request, std::string_view path, const Route& route, ServerContext& server,
-                           RequestLog& log) {
+                           const RequestOptions& options, RequestLog& log) {
   // requests run while the schema upgrade does not; one asked for goes first, but a
   // request waits for it no longer than a lock
   std::shared_lock hold(server.gate, std::defer_lock);
@@ -120,15 +123,15 @@ RouteResult borrow_and_run(const HttpRequest& request, std::string_view path, co
     return {encode::empty_answer(), Outcome::Empty};
   }
   db::DbSession session(**lease, request.arrived);
-  return run_route(request, path, route, session, server, log);
+  return run_route(request, path, route, session, server, options, log);
 }
 
 // The request's result, counted, logged and published; its time counts from its arrival.
 HttpAnswer answered(const HttpRequest& request, std::string_view path, const Route& route, RouteResult result,
-                    ServerContext& server, RequestLog& log) {
+                    ServerContext& server, const RequestOptions& options, RequestLog& log) {
   const auto took = std::chrono::steady_clock::now() - request.arrived;
   server.metrics.count(route.label, result.outcome, took);
-  if (server.options.access_log) {
+  if (options.access_log) {
     const AccessFacts facts{std::chrono::system_clock::now(),
                             request.remote_address,
                             request.method,
@@ -138,7 +141,7 @@ HttpAnswer answered(const HttpRequest& request, std::string_view path, const Rou
                             outcome_name(result.outcome),
                             result.answer.body.size(),
                             std::chrono::duration<double, std::milli>(took).count()};
-    log.access(server.options.access_json ? access_json(facts) : access_text(facts));
+    log.access(options.access_json ? access_json(facts) : access_text(facts));
   }
   LogBlock block = log.take();
   block.route = route.label;
@@ -166,10 +169,11 @@ HttpAnswer IdHTTPServer1CommandGet(const HttpRequest& request, ServerContext& se
   const std::string_view path = path_of(request.target);
   const Route& route = *request.route;
   RequestLog log;
-  RouteResult result = route.client_statement() && server.options.adhoc == AdhocMode::Off
-                           ? closed_route(request, path, route, server, log)
-                           : borrow_and_run(request, path, route, server, log);
-  return answered(request, path, route, std::move(result), server, log);
+  const auto options = server.options.snapshot();  // the request's, from start to end
+  RouteResult result = route.client_statement() && options->adhoc == AdhocMode::Off
+                           ? closed_route(request, path, route, *options, log)
+                           : borrow_and_run(request, path, route, server, *options, log);
+  return answered(request, path, route, std::move(result), server, *options, log);
 }
 
 std::optional<HttpAnswer> RequestFront::run_now_if_free(const HttpRequest& request) {
@@ -179,17 +183,19 @@ std::optional<HttpAnswer> RequestFront::run_now_if_free(const HttpRequest& reque
   std::shared_lock hold(server_.gate, std::try_to_lock);
   if (!hold.owns_lock()) return std::nullopt;
   RequestLog log;
+  const auto options = server_.options.snapshot();  // the request's, from start to end
   std::optional<db::AttachmentPool::Lease> lease;
   try {
     if (auto free = server_.pool.try_borrow()) lease.emplace(std::move(*free));
   } catch (const std::exception& failure) {
     log.failure(failure);
-    return answered(request, path, route, {encode::empty_answer(), Outcome::Empty}, server_, log);
+    return answered(request, path, route, {encode::empty_answer(), Outcome::Empty}, server_, *options, log);
   }
   if (!lease) return std::nullopt;
   InFlight::Entry running(server_.in_flight, route.label);
   db::DbSession session(**lease, request.arrived);
-  return answered(request, path, route, run_route(request, path, route, session, server_, log), server_, log);
+  return answered(request, path, route, run_route(request, path, route, session, server_, *options, log), server_,
+                  *options, log);
 }
 
 }  // namespace vantor::http

@@ -1,5 +1,6 @@
 // Start-up, shutdown and the upgrade button.
 #include "shell/core/application.hpp"
+#include "db/named_thread.hpp"
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -9,8 +10,8 @@
 
 #include "http/request_front.hpp"
 #include "schema/upgrade.hpp"
-#include "shell/core/admin_answers.hpp"
 #include "shell/core/admin_listener.hpp"
+#include "shell/core/admin_routes.hpp"
 #include "shell/core/api_description.hpp"
 #include "shell/core/service_notify.hpp"
 #include "shell/core/version.hpp"
@@ -36,14 +37,6 @@ Application::Application(OperatorFront& front, http::ActivityLog& log, ServerCon
       log_(log),
       config_(std::move(config)),
       console_access_(shell::console_access(config_, console_notes_)) {
-  options_.no_check_digit = config_.no_check_digit;
-  options_.echo = config_.echo;
-  options_.json_escape_controls = config_.json_escape_controls;
-  options_.access_log = config_.access_log;
-  options_.access_json = config_.access_json;
-  options_.adhoc = config_.adhoc;
-  options_.adhoc_max_bytes = config_.adhoc_max_bytes;
-  options_.adhoc_timeout = config_.adhoc_timeout;
   // one attachment for each worker and each event loop (which runs reads inline)
   const std::size_t attachments = config_.http.workers + config_.http.event_loops;
   pool_ = std::make_unique<db::AttachmentPool>(config_.database, attachments, config_.db, deadlines_);
@@ -140,6 +133,7 @@ bool Application::start_admin() {
     admin_.reset();
     return false;
   }
+  feed_.run_timers_on(*admin_);
   return true;
 }
 
@@ -151,7 +145,10 @@ void Application::FormCloseQuery() {
       for (auto* pool : pools()) pool->abort_in_use();
     });
   }
-  if (admin_) admin_->stop();
+  if (admin_) {
+    feed_.stop_timers();
+    admin_->stop();
+  }
   admin_.reset();
   probe_.reset();
   detach_pools();
@@ -183,7 +180,7 @@ void Application::RzBitBtn2Click() {
 bool Application::start_update() {
   if (console_update_running_.exchange(true)) return false;
   if (console_update_.joinable()) console_update_.join();  // the last one, ended
-  console_update_ = std::thread([this] {
+  console_update_ = db::start_thread("upgrade", [this] {
     RzBitBtn2Click();
     console_update_running_ = false;
   });

@@ -23,11 +23,12 @@
 #include "http/request_context.hpp"
 #include "http/request_front.hpp"
 #include "http/request_log.hpp"
-#include "shell/core/admin_answers.hpp"
+#include "shell/core/admin_routes.hpp"
 #include "shell/core/config_files.hpp"
 #include "shell/core/console_access.hpp"
 #include "shell/core/console_feed.hpp"
 #include "shell/core/memory_return.hpp"
+#include "shell/core/reload_outcome.hpp"
 #include "shell/core/service_notify.hpp"
 
 namespace vantor::shell {
@@ -62,14 +63,15 @@ class Application {
   // and its lines go to the console's viewers too. False while one runs.
   bool start_update();
 
-  void set_no_check_digit(bool on) { options_.no_check_digit = on; }
+  void set_no_check_digit(bool on) {
+    options_.change([on](http::RequestOptions& options) { options.no_check_digit = on; });
+  }
   std::chrono::system_clock::time_point started() const { return started_; }
-  // Takes what a running server can take of settings read anew (SIGHUP): the log
-  // settings, nocheck, the access lists, the caller's statements' settings; the lines
-  // for the log say what was taken and what waits for a restart. Settings with a
-  // problem change nothing.
-  std::vector<std::string> reload(const ConfigReading& reading);
-  bool no_check_digit() const { return options_.no_check_digit; }
+  // Takes what a running server can take of settings read anew (SIGHUP): every key the
+  // settings table marks reloadable, by its entry's step; says what was taken and what
+  // waits for a restart. Settings with a problem change nothing.
+  ReloadOutcome reload(const ConfigReading& reading);
+  bool no_check_digit() const { return options_.snapshot()->no_check_digit; }
   std::uint16_t port() const { return server_ ? server_->port() : config_.http.port; }
   std::string database() const { return pool_->database(); }
   bool serving() const { return server_ != nullptr && listening_; }
@@ -100,13 +102,13 @@ class Application {
   OperatorFront& front_;
   http::ActivityLog& log_;
   ServerConfig config_;
-  http::ServerOptions options_;
+  http::ServerOptions options_{config_.options};
   db::UpgradeGate gate_;
   std::unique_ptr<db::AttachmentPool> pool_;
   std::unique_ptr<db::AttachmentPool> adhoc_pool_;  // the ad-hoc login's, when it has one
   // times the round trips to the database (the probe's); shared with a probe thread that
   // may outlive the application on a host that does not answer
-  std::shared_ptr<db::DeadlineWatch> deadlines_ = std::make_shared<db::DeadlineWatch>();
+  std::shared_ptr<db::DeadlineWatch> deadlines_ = db::DeadlineWatch::process_wide();
   std::unique_ptr<db::LinkProbe> probe_;
   std::unique_ptr<http::LandingChecks> landings_;
   std::unique_ptr<http::ServerContext> context_;

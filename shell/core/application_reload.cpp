@@ -1,9 +1,11 @@
-// Settings read anew while the server runs.
+// Settings read anew while the server runs: every changed key the table marks reloadable
+// takes its table entry's step; the options requests read change as one snapshot.
 #include <string>
 #include <vector>
 
 #include "shell/core/admin_listener.hpp"
 #include "shell/core/application.hpp"
+#include "shell/core/reload_outcome.hpp"
 #include "shell/core/settings_table.hpp"
 
 namespace vantor::shell {
@@ -24,47 +26,52 @@ std::string joined(const std::vector<std::string>& keys) {
 
 }  // namespace
 
-std::vector<std::string> Application::reload(const ConfigReading& reading) {
+std::vector<std::string> ReloadOutcome::lines() const {
   std::vector<std::string> lines;
-  for (const auto& problem : reading.problems) {
-    // port.txt is read at a start only, where a text that is no number keeps 8080
-    if (problem.rfind("port.txt:", 0) != 0) lines.push_back("reload: " + problem);
-  }
-  if (!lines.empty()) {
+  for (const auto& problem : problems) lines.push_back("reload: " + problem);
+  if (!applied()) {
     lines.push_back("reload: the running settings are kept");
     return lines;
   }
+  lines.push_back(taken.empty() ? "reloaded the settings: nothing to change"
+                                : "reloaded the settings: " + joined(taken));
+  if (!restart.empty()) lines.push_back("restart to apply: " + joined(restart));
+  return lines;
+}
+
+ReloadOutcome Application::reload(const ConfigReading& reading) {
+  ReloadOutcome outcome;
+  for (const auto& problem : reading.problems) {
+    // port.txt is read at a start only, where a text that is no number keeps the default port
+    if (problem.rfind("port.txt:", 0) != 0) outcome.problems.push_back(problem);
+  }
+  if (!outcome.applied()) return outcome;
   const ServerConfig& fresh = reading.config;
-  std::vector<std::string> taken;
-  std::vector<std::string> restart;
+  std::vector<const Setting*> steps;
   std::vector<std::string> keys{"port", "database"};
   for (const Setting& setting : settings_table()) keys.emplace_back(setting.key);
   for (const auto& key : keys) {
     if (value_of(config_, key) == value_of(fresh, key)) continue;
     const Setting* setting = find_setting(key);
-    (setting != nullptr && setting->reloadable ? taken : restart).push_back(key);
-  }
-  for (const auto& key : taken) {
-    if (key == "nocheck") options_.no_check_digit = fresh.no_check_digit;
-    if (key == "echo") options_.echo = fresh.echo;
-    if (key == "json_escape_controls") options_.json_escape_controls = fresh.json_escape_controls;
-    if (key == "access_log") options_.access_log = fresh.access_log;
-    if (key == "access_log") config_.access_log_file = fresh.access_log_file;
-    if (key == "access_log_format") options_.access_json = fresh.access_json;
-    if (key == "adhoc") options_.adhoc = fresh.adhoc;
-    if (key == "adhoc_max_bytes") options_.adhoc_max_bytes = fresh.adhoc_max_bytes;
-    if (key == "adhoc_timeout") options_.adhoc_timeout = fresh.adhoc_timeout;
-    if (key == "allow") config_.http.allow = fresh.http.allow;
-    if (key == "trusted_proxy") config_.http.trusted_proxies = fresh.http.trusted_proxies;
-    if (key == "admin_allow") config_.admin_allow = fresh.admin_allow;
+    if (setting == nullptr || !reloadable(*setting)) {
+      outcome.restart.push_back(key);
+      continue;
+    }
+    outcome.taken.push_back(key);
+    steps.push_back(setting);
     config_.values[key] = value_of(fresh, key);
   }
-  if (server_) server_->set_access(config_.http.allow, config_.http.trusted_proxies);
-  if (admin_) admin_->set_access(admin_allowed(config_), {});
-  lines.push_back(taken.empty() ? "reloaded the settings: nothing to change"
-                                : "reloaded the settings: " + joined(taken));
-  if (!restart.empty()) lines.push_back("restart to apply: " + joined(restart));
-  return lines;
+  bool access_lists = false;
+  options_.change([&](http::RequestOptions& next) {  // from the snapshot as it is: a toggle stays
+    Reload reload{fresh, config_, next};
+    for (const Setting* setting : steps) setting->reload(reload);
+    access_lists = reload.access_lists || reload.admin_access;
+  });
+  if (access_lists) {  // the admin listener's list may follow allow
+    if (server_) server_->set_access(config_.http.allow, config_.http.trusted_proxies);
+    if (admin_) admin_->set_access(admin_allowed(config_), {});
+  }
+  return outcome;
 }
 
 }  // namespace vantor::shell

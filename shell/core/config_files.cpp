@@ -23,16 +23,6 @@ std::filesystem::path default_config_folder() {
   return folder == "/usr/bin" ? std::filesystem::path("/etc/vantor") : folder;
 }
 
-std::optional<std::string> first_line(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string line;
-  char c;
-  while (in.get(c) && c != '\n' && c != '\r') line.push_back(c);
-  if (in.bad()) return std::nullopt;
-  return line;
-}
-
 std::optional<std::uint16_t> port_from(std::string_view line) {
   const auto value = text::parse_whole_number(line);
   if (!value) return std::nullopt;
@@ -45,7 +35,7 @@ namespace {
 
 // The port of port.txt; a text that is no number keeps 8080 and is a problem to report.
 void read_port(const std::filesystem::path& folder, ConfigReading& reading) {
-  reading.config.http.port = 8080;
+  reading.config.http.port = http::kDefaultPort;
   const auto line = first_line(folder / "port.txt");
   if (!line) return;
   reading.config.values["port"] = *line;
@@ -54,7 +44,8 @@ void read_port(const std::filesystem::path& folder, ConfigReading& reading) {
     reading.config.http.port = *port;
     return;
   }
-  reading.problems.push_back("port.txt: '" + *line + "' is no port number: serving on 8080");
+  reading.problems.push_back("port.txt: '" + *line + "' is no port number: serving on " +
+                             std::to_string(http::kDefaultPort));
 }
 
 void read_database(const std::filesystem::path& folder, ServerConfig& config) {
@@ -70,8 +61,7 @@ void read_database(const std::filesystem::path& folder, ServerConfig& config) {
 
 ConfigReading read_config_checked(const std::filesystem::path& folder) {
   ConfigReading reading;
-  ServerConfig& config = reading.config;
-  apply_defaults(config);
+  ServerConfig& config = reading.config;  // the table's defaults
   read_port(folder, reading);
   read_database(folder, config);
   config.http.workers = worker_count();

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/core/config_files.hpp"
+#include "shell/core/server_config.hpp"
 
 namespace vantor::shell {
 

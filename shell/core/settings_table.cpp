@@ -6,6 +6,7 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "shell/core/first_line.hpp"
 #include "text/ascii.hpp"
 
 namespace vantor::shell {
@@ -113,109 +114,131 @@ std::string password_from(const path& file, ServerConfig& config) {
 const std::vector<Setting>& settings_table() {
   static const std::vector<Setting> table = {
       {"lock_timeout", "10", "", "`10`",
-       "seconds a write (and a \"/room\" pass) waits for a row lock another transaction holds", false,
+       "seconds a write (and a \"/room\" pass) waits for a row lock another transaction holds", nullptr,
        [](auto v, auto&, auto& c) { c.db.lock_timeout = whole_seconds(v); }},
-      {"connect_timeout", "10", "", "`10`", "seconds attaching waits for the database host", false,
+      {"connect_timeout", "10", "", "`10`", "seconds attaching waits for the database host", nullptr,
        [](auto v, auto&, auto& c) { c.db.connect_timeout = whole_seconds(v); }},
-      {"probe_interval", "2s", "", "`2s`", "how often the link probe makes its round trip (`s` or `ms`)", false,
+      {"probe_interval", "2s", "", "`2s`", "how often the link probe makes its round trip (`s` or `ms`)", nullptr,
        [](auto v, auto&, auto& c) { c.db.probe_interval = duration(v); }},
-      {"probe_timeout", "5s", "", "`5s`", "a probe round trip slower than this counts the link as down", false,
+      {"probe_timeout", "5s", "", "`5s`", "a probe round trip slower than this counts the link as down", nullptr,
        [](auto v, auto&, auto& c) { c.db.probe_timeout = duration(v); }},
       {"idle_check", "5s", "", "`5s`",
        "an attachment idle longer than this makes a round trip (bounded by `probe_timeout`) before it is lent; "
        "one that gets no answer is replaced",
-       false, [](auto v, auto&, auto& c) { c.db.idle_check = duration(v); }},
+       nullptr, [](auto v, auto&, auto& c) { c.db.idle_check = duration(v); }},
       {"round_trip_silence", "5s", "", "`5s`",
        "a request's round trip outstanding longer than this is looked up in the server's monitoring tables; one "
        "the server is not running is cut and the request gets the empty answer",
-       false, [](auto v, auto&, auto& c) { c.db.round_trip_silence = positive_duration(v); }},
+       nullptr, [](auto v, auto&, auto& c) { c.db.round_trip_silence = positive_duration(v); }},
       {"adhoc_timeout", "30s", "", "`30s`",
        "a statement of \"/myjson\" or \"/myhtml\" running longer than this is cancelled and gets the fallback "
        "answer",
-       true, [](auto v, auto&, auto& c) { c.adhoc_timeout = positive_duration(v); }},
-      {"stop_grace", "20s", "", "`20s`", "how long running requests may take to finish at a stop", false,
+       [](Reload& r) { r.options.adhoc_timeout = r.fresh.options.adhoc_timeout; },
+       [](auto v, auto&, auto& c) { c.options.adhoc_timeout = positive_duration(v); }},
+      {"stop_grace", "20s", "", "`20s`", "how long running requests may take to finish at a stop", nullptr,
        [](auto v, auto&, auto& c) { c.http.stop_grace = duration(v); }},
       {"answer_budget", "256M", "", "`256M`",
        "answer bytes held in memory; while they reach it, big lists and caller's statements wait to start (`K`, "
        "`M`, `G`)",
-       false, [](auto v, auto&, auto& c) { c.http.answer_budget = positive_size(v); }},
+       nullptr, [](auto v, auto&, auto& c) { c.http.answer_budget = positive_size(v); }},
       {"body_budget", "64M", "", "`64M`",
        "request body bytes held in memory; a body that does not fit is not read until there is room (`K`, `M`, "
        "`G`)",
-       false, [](auto v, auto&, auto& c) { c.http.body_budget = positive_size(v); }},
-      {"queue_bound", "1024", "", "`1024`", "requests waiting for a worker before the server stops reading", false,
+       nullptr, [](auto v, auto&, auto& c) { c.http.body_budget = positive_size(v); }},
+      {"queue_bound", "1024", "", "`1024`", "requests waiting for a worker before the server stops reading", nullptr,
        [](auto v, auto&, auto& c) { c.http.queue_bound = positive_size(v); }},
       {"event_loops", "", "CORES", "the number of cores (at most 16)",
        "threads holding the connections; each runs the lock-free reads of its connections itself when an "
        "attachment is free",
-       false, [](auto v, auto&, auto& c) { c.http.event_loops = positive_size(v); }},
-      {"db_user", "SYSDBA", "", "`SYSDBA`", "the database login", false,
+       nullptr, [](auto v, auto&, auto& c) { c.http.event_loops = positive_size(v); }},
+      {"db_user", "SYSDBA", "", "`SYSDBA`", "the database login", nullptr,
        [](auto v, auto&, auto& c) { c.db.user = std::string(v); }},
       {"password_file", "", "FILE", "(none: `masterkey`)",
-       "a file whose first line is the password; a warning at start when others can read it", false,
+       "a file whose first line is the password; a warning at start when others can read it", nullptr,
        [](auto v, auto& folder, auto& c) { c.db.password = password_from(folder / path(v), c); }},
       {"nocheck", "off", "", "`off`",
-       "\"No Check Digit\" at start; the console and window toggles change it for their own process only", true,
-       [](auto v, auto&, auto& c) { c.no_check_digit = on_off(v); }},
+       "\"No Check Digit\" at start; the console and window toggles change it for their own process only",
+       [](Reload& r) { r.options.no_check_digit = r.fresh.options.no_check_digit; },
+       [](auto v, auto&, auto& c) { c.options.no_check_digit = on_off(v); }},
       {"admin", "", "[ADDRESS:]PORT", "(off)",
-       "`[address:]port` of the admin listener (/live, /ready, /metrics); address `127.0.0.1` when left out", false,
+       "`[address:]port` of the admin listener (/live, /ready, /metrics); address `127.0.0.1` when left out", nullptr,
        [](auto v, auto&, auto& c) { c.admin = admin_address(v); }},
       {"admin_allow", "", "NETWORK, ...", "(this machine; and `allow` when `admin` names no loopback address)",
        "`NETWORK, ...` that may reach the admin listener; connections from elsewhere are closed without an "
        "answer",
-       true, [](auto v, auto&, auto& c) { c.admin_allow = http::NetworkList::parse(v); }},
+       [](Reload& r) {
+         r.running.admin_allow = r.fresh.admin_allow;
+         r.admin_access = true;
+       },
+       [](auto v, auto&, auto& c) { c.admin_allow = http::NetworkList::parse(v); }},
       {"admin_token_file", "", "FILE", "(none)",
        "a file holding the operator console's token (16 characters or more, e.g. from `openssl rand -hex 32`): "
        "the console's actions need it, and on an admin address that is not a loopback one its page and streams "
        "too (without it the console is off there)",
-       false, [](auto v, auto& folder, auto& c) { c.admin_token_file = folder / path(v); }},
+       nullptr, [](auto v, auto& folder, auto& c) { c.admin_token_file = folder / path(v); }},
       {"access_log", "off", "", "`off`",
        "`on`: one line per request (time to the millisecond, client, method, path, status, route, outcome, answer "
        "bytes, milliseconds) with the activity log; a file name: the lines go to that file, opened anew on "
        "SIGHUP (for log rotation)",
-       true,
+       [](Reload& r) {
+         r.options.access_log = r.fresh.options.access_log;
+         r.running.access_log_file = r.fresh.access_log_file;
+         r.access_file = true;
+       },
        [](auto v, auto& folder, auto& c) {
          c.access_log_file.clear();
          if (v == "on" || v == "off") {
-           c.access_log = on_off(v);
+           c.options.access_log = on_off(v);
          } else {
-           c.access_log = true;
+           c.options.access_log = true;
            c.access_log_file = folder / std::filesystem::path(v);
          }
        }},
       {"access_log_format", "text", "", "`text`",
        "`json`: each access line a JSON object (`time`, `client`, `method`, `path`, `status`, `route`, `outcome`, "
        "`bytes`, `ms`)",
-       true,
+       [](Reload& r) { r.options.access_json = r.fresh.options.access_json; },
        [](auto v, auto&, auto& c) {
          if (v != "text" && v != "json")
            throw std::invalid_argument("'" + std::string(v) + "' is neither text nor json");
-         c.access_json = v == "json";
+         c.options.access_json = v == "json";
        }},
-      {"echo", "on", "", "`on`", "`off`: answers are left out of the activity log", true,
-       [](auto v, auto&, auto& c) { c.echo = on_off(v); }},
+      {"echo", "on", "", "`on`", "`off`: answers are left out of the activity log",
+       [](Reload& r) { r.options.echo = r.fresh.options.echo; },
+       [](auto v, auto&, auto& c) { c.options.echo = on_off(v); }},
       {"json_escape_controls", "off", "", "`off`",
        "`on`: control characters inside the strings of JSON answers (the line breaks of a Base64 picture, a "
        "tab in a name) are written as `\\r`, `\\n`, `\\t` or `\\u00XX`, so every JSON answer is RFC 8259 JSON that "
        "`JSON.parse` and `json.loads` read; `off` keeps the bytes existing clients have always had",
-       true, [](auto v, auto&, auto& c) { c.json_escape_controls = on_off(v); }},
+       [](Reload& r) { r.options.json_escape_controls = r.fresh.options.json_escape_controls; },
+       [](auto v, auto&, auto& c) { c.options.json_escape_controls = on_off(v); }},
       {"adhoc", "on", "", "`on`",
        "\"/myjson\" and \"/myhtml\": `on` runs any statement and commits it; `read` runs plain selects only, "
        "never committed; `off` gives the fallback answer without touching the database (see Access)",
-       true, [](auto v, auto&, auto& c) { c.adhoc = adhoc_mode(v); }},
+       [](Reload& r) { r.options.adhoc = r.fresh.options.adhoc; },
+       [](auto v, auto&, auto& c) { c.options.adhoc = adhoc_mode(v); }},
       {"adhoc_max_bytes", "0", "", "`0` (no cap)",
-       "a bigger \"/myjson\" or \"/myhtml\" answer gives the fallback answer (`K`, `M`, `G`)", true,
-       [](auto v, auto&, auto& c) { c.adhoc_max_bytes = size(v); }},
-      {"adhoc_user", "", "NAME", "(none: `db_user`)", "a login of its own for \"/myjson\" and \"/myhtml\"", false,
+       "a bigger \"/myjson\" or \"/myhtml\" answer gives the fallback answer (`K`, `M`, `G`)",
+       [](Reload& r) { r.options.adhoc_max_bytes = r.fresh.options.adhoc_max_bytes; },
+       [](auto v, auto&, auto& c) { c.options.adhoc_max_bytes = size(v); }},
+      {"adhoc_user", "", "NAME", "(none: `db_user`)", "a login of its own for \"/myjson\" and \"/myhtml\"", nullptr,
        [](auto v, auto&, auto& c) { c.adhoc_login.user = std::string(v); }},
-      {"adhoc_password_file", "", "FILE", "(none: `masterkey`)", "its password, as `password_file`", false,
+      {"adhoc_password_file", "", "FILE", "(none: `masterkey`)", "its password, as `password_file`", nullptr,
        [](auto v, auto& folder, auto& c) { c.adhoc_login.password = password_from(folder / path(v), c); }},
       {"allow", "", "NETWORK, ...", "(everyone)",
        "`NETWORK, ...` (`192.168.1.0/24`, `fd00::/8`, a bare address for one host): connections from elsewhere "
        "are closed without an answer",
-       true, [](auto v, auto&, auto& c) { c.http.allow = http::NetworkList::parse(v); }},
+       [](Reload& r) {
+         r.running.http.allow = r.fresh.http.allow;
+         r.access_lists = true;
+       },
+       [](auto v, auto&, auto& c) { c.http.allow = http::NetworkList::parse(v); }},
       {"trusted_proxy", "", "ADDRESS, ...", "(none)",
-       "`ADDRESS, ...` of reverse proxies whose `X-Forwarded-For` names the client", true,
+       "`ADDRESS, ...` of reverse proxies whose `X-Forwarded-For` names the client",
+       [](Reload& r) {
+         r.running.http.trusted_proxies = r.fresh.http.trusted_proxies;
+         r.access_lists = true;
+       },
        [](auto v, auto&, auto& c) { c.http.trusted_proxies = http::NetworkList::parse(v); }},
   };
   return table;

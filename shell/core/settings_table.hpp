@@ -8,9 +8,21 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/core/config_files.hpp"
+#include "shell/core/server_config.hpp"
 
 namespace vantor::shell {
+
+// What a reload on SIGHUP changes in a running server: the next snapshot of the options
+// requests read (made once for all the keys that changed), the running settings, and
+// which parts take new values of their own.
+struct Reload {
+  const ServerConfig& fresh;      // as just read
+  ServerConfig& running;          // takes the new values
+  http::RequestOptions& options;  // the next snapshot
+  bool access_lists = false;      // the clients' port takes new allow and trusted_proxy lists
+  bool admin_access = false;      // the admin listener takes a new admin_allow
+  bool access_file = false;       // the access lines go to another file
+};
 
 struct Setting {
   std::string_view key;
@@ -22,14 +34,16 @@ struct Setting {
   std::string_view default_text;
   // One line or more for --help; later lines are indented under the first.
   std::string_view help;
-  // Whether a running server can take a new value without a restart.
-  bool reloadable = false;
+  // How a running server takes a new value; none: it waits for a restart.
+  void (*reload)(Reload& reload) = nullptr;
   // Reads value into config; relative paths from folder. Throws std::invalid_argument
   // with what is wrong with the value.
   void (*apply)(std::string_view value, const std::filesystem::path& folder, ServerConfig& config) = nullptr;
 };
 
 const std::vector<Setting>& settings_table();
+
+inline bool reloadable(const Setting& setting) { return setting.reload != nullptr; }
 
 // The setting of a key; nullptr for an unknown one.
 const Setting* find_setting(std::string_view key);

@@ -64,7 +64,7 @@ TEST(ApiDescription, RedoclysLinterFindsNothingWrong) {
 
 TEST(ApiDescription, RealAnswersFitTheDescription) {
   TestServer server;
-  server.options().json_escape_controls = true;
+  server.options().change([&](http::RequestOptions& o) { o.json_escape_controls = true; });
   const auto folder = std::filesystem::temp_directory_path() / ("vantor-api-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   int n = 0;
@@ -83,9 +83,9 @@ TEST(ApiDescription, RealAnswersFitTheDescription) {
   }
   keep("/price", "error", "/price?code=123456789012345678901");
   keep("/whqty", "error", "/whqty?code=" + std::string(30, '9'));
-  server.options().adhoc = http::AdhocMode::Off;
+  server.options().change([&](http::RequestOptions& o) { o.adhoc = http::AdhocMode::Off; });
   keep("/myjson", "fallback", "/myjson?query=*+from+company");
-  server.options().adhoc = http::AdhocMode::On;
+  server.options().change([&](http::RequestOptions& o) { o.adhoc = http::AdhocMode::On; });
   const auto [output, status] =
       run_command("/usr/bin/python3 " + (source_dir() / "tests/api/check_answers.py").string() + " " +
                   (source_dir() / "docs/openapi.json").string() + " " + folder.string());

@@ -267,7 +267,7 @@ TEST(DatabaseLink, ACallersStatementEndsAtItsTimeBoundOrWhenItsClientHangsUp) {
   TestDatabase database;
   {
     auto config = quick_config(database.connection_string());
-    config.adhoc_timeout = 500ms;
+    config.options.adhoc_timeout = 500ms;
     TestServer server(config);
     const auto start = Clock::now();
     EXPECT_EQ(server.body(kSlowStatement), "Bye Bye ");

@@ -151,7 +151,12 @@ TEST(Operations, TheAdminListenerTellsLivenessReadinessAndMetrics) {
   }
   EXPECT_EQ(ready, "HTTP/1.1 503 Service Unavailable|not ready: the database does not answer\n");
   http_get(8081, "/whqty?code=A100");  // the empty answer while the link is down
-  const std::string metrics = admin_get("/metrics");
+  // the answer's room goes back once its last byte is out, which the client can see first
+  std::string metrics = admin_get("/metrics");
+  for (int look = 0; look < 100 && metrics.find("\nvantor_answer_held_bytes 0\n") == std::string::npos; ++look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    metrics = admin_get("/metrics");
+  }
   for (const char* line :
        {"vantor_requests_total{route=\"whqty\",outcome=\"data\"} 1",
         "vantor_requests_total{route=\"sales\",outcome=\"failure\"} 1",

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <iterator>
 #include <thread>
 
+#include "shell/core/settings_table.hpp"
 #include "tests/support/http_client.hpp"
 #include "tests/support/server_process.hpp"
 #include "tests/support/test_database.hpp"
@@ -23,6 +25,7 @@ namespace vantor::test {
 namespace {
 
 using namespace std::chrono_literals;
+using shell::Setting;
 
 void write_conf(const ServerProcess& process, const std::string& text) {
   std::ofstream(process.folder() / "vantor.conf", std::ios::trunc) << text;
@@ -54,6 +57,106 @@ TEST(SettingsAtRun, HangUpReloadsWhatCanChangeAndKeepsAllOnABadFile) {
   process.signal(SIGHUP);
   EXPECT_TRUE(process.wait_for_output("reloaded the settings: allow\n"));
   EXPECT_TRUE(http_get(8081, "/nothing"));  // SIGUSR1 and SIGUSR2 did nothing
+  process.command("exit");
+  EXPECT_EQ(process.wait_for_exit(), 0);
+}
+
+std::string body_of(std::uint16_t port, const std::string& target) {
+  const auto answer = http_get(port, target);
+  return answer ? answer->body : "(no answer)";
+}
+
+// One request through a proxy the server may trust: its access line names the client the
+// proxy forwards for, when the proxy is trusted.
+void forwarded_request(std::uint16_t port) {
+  RawClient client(port);
+  client.send("GET /nothing HTTP/1.1\r\nHost: x\r\nX-Forwarded-For: 203.0.113.5\r\nConnection: close\r\n\r\n");
+  client.read();
+}
+
+// What a request leaves in the output, once its block is there: its access line in either
+// form, or its marker where the access lines are off.
+std::string output_after(ServerProcess& process, const std::function<void()>& request,
+                         const std::string& marker = "\n") {
+  process.discard_output();
+  request();
+  std::string out;
+  for (int look = 0; look < 250; ++look) {
+    out = process.output();
+    if (out.find(" 200 ") != std::string::npos || out.find("\"status\":200") != std::string::npos) break;
+    if (marker != "\n" && out.find(marker) != std::string::npos) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  return out;
+}
+
+// Every key the settings table marks reloadable, changed through SIGHUP on a running
+// server one at a time: the reload names it, and the next request shows the new value in
+// force; put back, it names it again. A key that is not reloadable waits for a restart.
+TEST(SettingsAtRun, EveryReloadableKeyTakesEffectThroughHangUp) {
+  TestDatabase database;
+  const std::string base = "admin = 8086\naccess_log = on\n";
+  ServerProcess process("8081", database.connection_string(), "vantor-server", {.vantor_conf = base});
+  ASSERT_TRUE(process.wait_for_output("ON PORT 8081")) << process.error();
+  // about 1.5 s of work
+  const std::string heavy = "/myjson?query=count(*)+from+rdb$fields+a,+rdb$fields+b,+rdb$character_sets+c";
+  const auto get = [](const char* target) { return [target] { http_get(8081, target); }; };
+  struct Case {
+    const char* key;
+    const char* line;   // put after the base
+    const char* names;  // what the reload names
+    std::function<bool()> in_force;
+  };
+  const std::vector<Case> cases = {
+      {"nocheck", "nocheck = on", "nocheck",
+       [&] { return body_of(8081, "/price?code=5012345678900").find("\"A300\"") != std::string::npos; }},
+      {"echo", "echo = off", "echo",
+       [&] { return output_after(process, get("/price?code=5012345678900")).find("\"A100\"") == std::string::npos; }},
+      {"json_escape_controls", "json_escape_controls = on", "json_escape_controls",
+       [&] { return body_of(8081, "/product_images?code=A100").find("\\r\\n") != std::string::npos; }},
+      {"access_log", "access_log = off", "access_log",
+       [&] {
+         const auto out = output_after(process, get("/nothing?after=off"), "after=off\n");
+         std::this_thread::sleep_for(100ms);  // the rest of the block, were it there
+         return (out + process.output()).find(" GET /nothing ") == std::string::npos;
+       }},
+      {"access_log_format", "access_log_format = json", "access_log_format",
+       [&] { return output_after(process, get("/nothing")).find("{\"time\":\"") != std::string::npos; }},
+      {"adhoc", "adhoc = off", "adhoc", [&] { return body_of(8081, "/myjson?query=*+from+company") == "Bye Bye "; }},
+      {"adhoc_max_bytes", "adhoc_max_bytes = 10", "adhoc_max_bytes",
+       [&] { return body_of(8081, "/myjson?query=*+from+company") == "Bye Bye "; }},
+      {"adhoc_timeout", "adhoc_timeout = 100ms", "adhoc_timeout", [&] { return body_of(8081, heavy) == "Bye Bye "; }},
+      {"allow", "allow = 10.0.0.0/8", "allow", [&] { return !http_get(8081, "/nothing"); }},
+      {"trusted_proxy", "trusted_proxy = 127.0.0.1", "trusted_proxy",
+       [&] {
+         return output_after(process, [] { forwarded_request(8081); }).find(" 203.0.113.5 GET /nothing ") !=
+                std::string::npos;
+       }},
+      {"admin_allow", "admin_allow = 10.0.0.0/8", "admin_allow", [&] { return !http_get(8086, "/live"); }},
+  };
+  for (const Setting& setting : shell::settings_table()) {
+    if (!shell::reloadable(setting)) continue;
+    EXPECT_TRUE(std::any_of(cases.begin(), cases.end(), [&](const Case& c) { return c.key == setting.key; }))
+        << setting.key << " is reloadable and has no case here";
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_FALSE(c.in_force()) << "before the reload";
+    write_conf(process, base + c.line + "\n");
+    process.discard_output();
+    process.signal(SIGHUP);
+    EXPECT_TRUE(process.wait_for_output(std::string("reloaded the settings: ") + c.names + "\n"));
+    EXPECT_TRUE(c.in_force()) << "after the reload";
+    write_conf(process, base);
+    process.discard_output();
+    process.signal(SIGHUP);
+    EXPECT_TRUE(process.wait_for_output(std::string("reloaded the settings: ") + c.names + "\n"));
+    EXPECT_FALSE(c.in_force()) << "put back";
+  }
+  write_conf(process, base + "queue_bound = 5\n");
+  process.discard_output();
+  process.signal(SIGHUP);
+  EXPECT_TRUE(process.wait_for_output("reloaded the settings: nothing to change\nrestart to apply: queue_bound\n"));
   process.command("exit");
   EXPECT_EQ(process.wait_for_exit(), 0);
 }

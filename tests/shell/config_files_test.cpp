@@ -67,8 +67,8 @@ TEST_F(ConfigFolder, TheAccessKeysOfVantorConf) {
   write("reader.txt", "s3cret\n");
   fs::permissions(folder_ / "reader.txt", fs::perms::owner_read | fs::perms::owner_write);
   const auto config = read_config(folder_);
-  EXPECT_EQ(config.adhoc, http::AdhocMode::Read);
-  EXPECT_EQ(config.adhoc_max_bytes, 2u * 1024 * 1024);
+  EXPECT_EQ(config.options.adhoc, http::AdhocMode::Read);
+  EXPECT_EQ(config.options.adhoc_max_bytes, 2u * 1024 * 1024);
   EXPECT_EQ(config.adhoc_login.user, "READER");
   EXPECT_EQ(config.adhoc_login.password, "s3cret");
   EXPECT_TRUE(config.http.allow.contains("192.168.1.20"));
@@ -79,8 +79,8 @@ TEST_F(ConfigFolder, TheAccessKeysOfVantorConf) {
   // without the file: on, no cap, the main login, everyone, no proxy
   fs::remove(folder_ / "vantor.conf");
   const auto plain = read_config(folder_);
-  EXPECT_EQ(plain.adhoc, http::AdhocMode::On);
-  EXPECT_EQ(plain.adhoc_max_bytes, 0u);
+  EXPECT_EQ(plain.options.adhoc, http::AdhocMode::On);
+  EXPECT_EQ(plain.options.adhoc_max_bytes, 0u);
   EXPECT_TRUE(plain.adhoc_login.user.empty());
   EXPECT_TRUE(plain.http.allow.empty());
   EXPECT_TRUE(plain.http.trusted_proxies.empty());

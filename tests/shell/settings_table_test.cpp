@@ -71,12 +71,15 @@ TEST(SettingsTable, HelpNamesEveryKeyWithItsDefault) {
   }
 }
 
-// The structs keep their own defaults for code that builds them directly (the tests):
-// they must be the table's.
-TEST(SettingsTable, TheDefaultsOfTheStructsAreTheTables) {
-  ServerConfig built;
+// A config built directly (the tests do) starts from the table's defaults: there is no
+// second copy of them in the struct.
+TEST(SettingsTable, AConfigStartsFromTheTablesDefaults) {
+  const ServerConfig built;
   ServerConfig applied;
-  applied.db.lock_timeout = std::chrono::seconds(99);  // so that the defaults must set it
+  applied.db.lock_timeout = std::chrono::seconds(99);
+  applied.options.echo = false;
+  applied.options.adhoc_timeout = std::chrono::milliseconds(1);
+  applied.http.port = 1;
   apply_defaults(applied);
   EXPECT_EQ(applied.db.lock_timeout, built.db.lock_timeout);
   EXPECT_EQ(applied.db.connect_timeout, built.db.connect_timeout);
@@ -84,16 +87,19 @@ TEST(SettingsTable, TheDefaultsOfTheStructsAreTheTables) {
   EXPECT_EQ(applied.db.probe_timeout, built.db.probe_timeout);
   EXPECT_EQ(applied.db.idle_check, built.db.idle_check);
   EXPECT_EQ(applied.db.round_trip_silence, built.db.round_trip_silence);
-  EXPECT_EQ(applied.adhoc_timeout, built.adhoc_timeout);
   EXPECT_EQ(applied.db.user, built.db.user);
   EXPECT_EQ(applied.http.stop_grace, built.http.stop_grace);
   EXPECT_EQ(applied.http.answer_budget, built.http.answer_budget);
   EXPECT_EQ(applied.http.queue_bound, built.http.queue_bound);
-  EXPECT_EQ(applied.no_check_digit, built.no_check_digit);
-  EXPECT_EQ(applied.access_log, built.access_log);
-  EXPECT_EQ(applied.echo, built.echo);
-  EXPECT_EQ(applied.adhoc, built.adhoc);
-  EXPECT_EQ(applied.adhoc_max_bytes, built.adhoc_max_bytes);
+  EXPECT_EQ(built.http.port, http::kDefaultPort);
+  EXPECT_EQ(built.options.adhoc_timeout, std::chrono::seconds(30));
+  EXPECT_TRUE(built.options.echo);
+  EXPECT_EQ(applied.options.adhoc_timeout, built.options.adhoc_timeout);
+  EXPECT_EQ(applied.options.echo, built.options.echo);
+  EXPECT_EQ(applied.options.no_check_digit, built.options.no_check_digit);
+  EXPECT_EQ(applied.options.access_log, built.options.access_log);
+  EXPECT_EQ(applied.options.adhoc, built.options.adhoc);
+  EXPECT_EQ(applied.options.adhoc_max_bytes, built.options.adhoc_max_bytes);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST(AdhocAccess, EachModeLetsThroughWhatItSaysAndNoMore) {
   for (const AdhocMode mode : {AdhocMode::On, AdhocMode::Read, AdhocMode::Off}) {
     TestServer server;
     server.database().execute(kWritingProcedure);
-    server.options().adhoc = mode;
+    server.options().change([&](http::RequestOptions& o) { o.adhoc = mode; });
     const std::string generator = server.database().scalar("select gen_id(genall, 0) from rdb$database");
     for (Case c : kCases) {
       if (c.untouched == "<gen>") c.untouched = generator;
@@ -74,7 +74,7 @@ TEST(AdhocAccess, EachModeLetsThroughWhatItSaysAndNoMore) {
 
 TEST(AdhocAccess, ReadRefusesBeforeRunningAndSaysWhy) {
   TestServer server;
-  server.options().adhoc = AdhocMode::Read;
+  server.options().change([&](http::RequestOptions& o) { o.adhoc = AdhocMode::Read; });
   EXPECT_EQ(server.body("/myhtml?query=select+*+from+company+for+update+with+lock"), "Bye Bye ");
   EXPECT_TRUE(logged(server, "Failure: the statement is not a plain select: refused before it ran (adhoc = read)"));
   EXPECT_EQ(server.body("/myhtml?query=select+name1+from+company").find("Halcyra Trading") != std::string::npos, true);
@@ -82,7 +82,7 @@ TEST(AdhocAccess, ReadRefusesBeforeRunningAndSaysWhy) {
 
 TEST(AdhocAccess, OffAnswersWithoutTouchingTheDatabase) {
   TestServer server;
-  server.options().adhoc = AdhocMode::Off;
+  server.options().change([&](http::RequestOptions& o) { o.adhoc = AdhocMode::Off; });
   const auto attaches = server.pool().attach_count();
   EXPECT_EQ(server.body("/myjson?query=*+from+company"), "Bye Bye ");
   EXPECT_EQ(server.body("/myhtml?query=select+*+from+company"), "Bye Bye ");
@@ -93,13 +93,13 @@ TEST(AdhocAccess, OffAnswersWithoutTouchingTheDatabase) {
 TEST(AdhocAccess, AnswersOverTheCapGiveTheFallbackAndWritesOverItAreUndone) {
   TestServer server;
   const std::string whole = server.body("/myjson?query=*+from+company");
-  server.options().adhoc_max_bytes = whole.size();
+  server.options().change([&](http::RequestOptions& o) { o.adhoc_max_bytes = whole.size(); });
   EXPECT_EQ(server.body("/myjson?query=*+from+company"), whole);
-  server.options().adhoc_max_bytes = whole.size() - 1;
+  server.options().change([&](http::RequestOptions& o) { o.adhoc_max_bytes = whole.size() - 1; });
   EXPECT_EQ(server.body("/myjson?query=*+from+company"), "Bye Bye ");
   EXPECT_TRUE(
       logged(server, "Failure: the answer is over adhoc_max_bytes (" + std::to_string(whole.size() - 1) + " bytes)"));
-  server.options().adhoc_max_bytes = 64;
+  server.options().change([&](http::RequestOptions& o) { o.adhoc_max_bytes = 64; });
   server.database().execute(kWritingProcedure);
   EXPECT_EQ(server.body("/myjson?query=select+n,+rpad('',+100,+'x')+from+WRITES_OY"), "Bye Bye ");
   EXPECT_EQ(server.database().scalar("select count(*) from oy"), "0");

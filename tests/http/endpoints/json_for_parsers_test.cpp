@@ -46,16 +46,16 @@ TEST(JsonForParsers, EscapedAnswersAreReadByEveryParserAsTheLenientOneReadsTheDe
   std::size_t with_controls = 0;
   for (std::size_t i = 0; i < targets.size(); ++i) {
     SCOPED_TRACE(targets[i]);
-    server.options().json_escape_controls = false;
+    server.options().change([&](http::RequestOptions& o) { o.json_escape_controls = false; });
     const std::string raw = server.body(targets[i]);
-    server.options().json_escape_controls = true;
+    server.options().change([&](http::RequestOptions& o) { o.json_escape_controls = true; });
     const std::string escaped = server.body(targets[i]);
     ASSERT_EQ(raw.front(), '[') << raw;
     with_controls += raw != escaped ? 1 : 0;
     write_file(folder / (std::to_string(i) + ".raw"), raw);
     write_file(folder / (std::to_string(i) + ".escaped"), escaped);
   }
-  server.options().json_escape_controls = false;
+  server.options().change([&](http::RequestOptions& o) { o.json_escape_controls = false; });
   EXPECT_GE(with_controls, 1u);  // the picture's line breaks at least
   const auto picture = static_cast<std::size_t>(
       std::find(targets.begin(), targets.end(), route_examples().at("/product_images")) - targets.begin());

@@ -12,7 +12,9 @@ class PriceEndpoints : public ::testing::Test {
     static TestServer instance;
     return instance;
   }
-  void TearDown() override { server().options().no_check_digit = false; }
+  void TearDown() override {
+    server().options().change([&](http::RequestOptions& o) { o.no_check_digit = false; });
+  }
 
   static std::string item_of(const std::string& body) {
     const auto at = body.find("\"item\":\"");
@@ -63,11 +65,11 @@ TEST_F(PriceEndpoints, CodeAndWarehouseRules) {
 
 TEST_F(PriceEndpoints, NoCheckDigitDropsTheLastCharacterAtEachRequest) {
   EXPECT_EQ(item_of(server().body("/price?code=5012345678900")), "A100");
-  server().options().no_check_digit = true;
+  server().options().change([&](http::RequestOptions& o) { o.no_check_digit = true; });
   EXPECT_EQ(item_of(server().body("/price?code=5012345678900")), "A300");  // looks up 501234567890
   EXPECT_EQ(item_of(server().body("/price?code=+12345")), "A400");         // " 12345" becomes "1234"
   EXPECT_EQ(server().body("/price?code="), "Some Error !!");               // nothing to drop
-  server().options().no_check_digit = false;
+  server().options().change([&](http::RequestOptions& o) { o.no_check_digit = false; });
   EXPECT_EQ(item_of(server().body("/price?code=5012345678900")), "A100");
   EXPECT_EQ(server().body("/price?code=+12345"), "[]");
 }

@@ -1,0 +1,55 @@
+// The settings a server starts with, every value from the settings table unless set.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/database_settings.hpp"
+#include "http/http_server.hpp"
+#include "http/request_context.hpp"
+
+namespace vantor::shell {
+
+// What the server is started with.
+struct AdminAddress {
+  std::string address = "127.0.0.1";
+  std::uint16_t port = 0;
+};
+
+// A login of its own for the routes that run the caller's statement.
+struct AdhocLogin {
+  std::string user;
+  std::string password = "masterkey";
+};
+
+struct ServerConfig {
+  // Every value the settings table's default; the database, the transport's and the data
+  // layer's settings as given (the tests bring their own) and the rest from the table.
+  ServerConfig();
+  ServerConfig(std::string database_in, http::ServerSettings http_in, db::DatabaseSettings db_in);
+
+  std::string database;
+  http::ServerSettings http;
+  db::DatabaseSettings db;
+  std::optional<AdminAddress> admin;  // the admin listener; none when absent
+  // Who may reach the admin listener; none: see admin_allowed.
+  std::optional<http::NetworkList> admin_allow;
+  std::vector<int> admin_sockets;          // its listening sockets when systemd passed them
+  std::filesystem::path admin_token_file;  // the operator console's token; empty: none
+  std::filesystem::path access_log_file;   // where access lines go; empty: with the activity log
+  http::RequestOptions options;            // what requests read, at start
+  AdhocLogin adhoc_login;                  // in use when its user is set
+  std::vector<std::string> warnings;       // for the operator at start
+  // Of each key set by a file or the environment: its value as written, and where
+  // ("vantor.conf line 3", "environment VANTOR_ECHO"); port.txt and ip.txt under
+  // "port" and "database".
+  std::map<std::string, std::string> values;
+  std::map<std::string, std::string> sources;
+};
+
+}  // namespace vantor::shell
