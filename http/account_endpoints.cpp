@@ -14,10 +14,4 @@ void itemsdet(RequestContext& ctx) {
   answer_lower_keys(ctx, db::Query::ItemsDet, db::Params{{"no", document}});
 }
 
-void purchase(RequestContext& ctx) { answer_lower_keys(ctx, db::Query::Purchase); }
-
-void cases(RequestContext& ctx) { answer_lower_keys(ctx, db::Query::Cases); }
-
-void customer_page(RequestContext& ctx) { answer_page(ctx, db::Query::Sub); }
-
 }  // namespace vantor::http::endpoints

@@ -17,6 +17,10 @@ void answer_stored_names(RequestContext& ctx, db::Query query, const db::Params&
 // The HTML page; the answer kind becomes HTML.
 void answer_page(RequestContext& ctx, db::Query query, const db::Params& params = {});
 
+struct Route;
+// A route without an endpoint of its own: its query's rows, in its answer form.
+void answer_route_rows(RequestContext& ctx, const Route& route);
+
 // Runs work; a failure leaves the answer as it was (the fallback answer) and tells the
 // operator why. A database that cannot be reached still ends the request, so that the
 // client gets the empty answer as for every request. Returns whether work succeeded.

@@ -1,4 +1,5 @@
-// The endpoints, one function each, grouped by source file.
+// The endpoints, one function each, grouped by source file: the routes that do more than
+// answer a catalogue query's rows (parameters, several statements, writes).
 #pragma once
 
 #include "http/landing_checks.hpp"
@@ -7,29 +8,17 @@
 namespace vantor::http::endpoints {
 
 // catalogue_endpoints.cpp
-void company(RequestContext& ctx);
-void category(RequestContext& ctx);
-void subcategory(RequestContext& ctx);
-void stores(RequestContext& ctx);
 void product_images(RequestContext& ctx);
-void pricesgr(RequestContext& ctx);
-void producta(RequestContext& ctx);
 void product(RequestContext& ctx);
 void productdate(RequestContext& ctx);
-void product2(RequestContext& ctx);
 
 // price_endpoints.cpp
 void price(RequestContext& ctx);
 void whqty(RequestContext& ctx);
-void stock(RequestContext& ctx);
-void customers(RequestContext& ctx);
 
 // account_endpoints.cpp
 void stat(RequestContext& ctx);
 void itemsdet(RequestContext& ctx);
-void purchase(RequestContext& ctx);
-void cases(RequestContext& ctx);
-void customer_page(RequestContext& ctx);
 
 // report_endpoints.cpp
 void sales(RequestContext& ctx);

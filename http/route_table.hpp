@@ -67,12 +67,10 @@ struct Route {
   LandingCheck landing = nullptr;
 
   // The route writes, or can wait on a row lock that another transaction holds.
-  bool may_wait_on_lock() const {
-    return route_class == RouteClass::LockWait || route_class == RouteClass::CallerStatement;
-  }
+  bool may_wait_on_lock() const { return http::may_wait_on_lock(route_class); }
   // The route runs the caller's own statement: the ad-hoc setting closes it, makes it
   // read-only or gives it a login of its own.
-  bool client_statement() const { return route_class == RouteClass::CallerStatement; }
+  bool client_statement() const { return runs_caller_statement(route_class); }
 };
 
 const std::vector<Route>& route_table();

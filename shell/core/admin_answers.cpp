@@ -1,15 +1,14 @@
-// Liveness, readiness and the metrics.
+// Liveness, readiness, the metrics and the API description.
 #include "shell/core/admin_answers.hpp"
 
 #include <chrono>
 #include <string>
 
-#include "http/param_list.hpp"
 #include "http/prometheus_text.hpp"
 #include "shell/core/api_description.hpp"
 #include "shell/core/application.hpp"
-#include "shell/core/console_answers.hpp"
 #include "shell/core/process_metrics.hpp"
+#include "shell/core/readiness.hpp"
 #include "shell/core/version.hpp"
 
 namespace vantor::shell {
@@ -25,36 +24,15 @@ http::HttpAnswer text_answer(int status, std::string body) {
 
 }  // namespace
 
-std::string not_ready_reason(Application& application) {
-  if (application.upgrading()) return "the schema upgrade runs";
-  const db::LinkProbe* probe = application.probe();
-  if (probe == nullptr) return "starting";
-  if (std::string failure = probe->failure(); !failure.empty()) return failure;
-  // the next answer is due one interval after the last, and may take up to the probe's
-  // time-out: a shorter window would count a healthy link out for a moment every round
-  const auto& settings = application.database_settings();
-  const auto age = std::chrono::steady_clock::now() - probe->last_answer();
-  if (application.pool().link_down() || age > settings.probe_interval + settings.probe_timeout) {
-    return "the database does not answer";
-  }
-  // requests' round trips the server was not found running: busy ones do not count
-  const std::size_t silent = application.pool().silent_trips();
-  if (silent * 2 > application.pool().size()) {
-    return std::to_string(silent) + " of " + std::to_string(application.pool().size()) +
-           " attachments get no answer from the database";
-  }
-  return {};
-}
+http::HttpAnswer live_answer(const http::HttpRequest&, Application&) { return text_answer(200, "live\n"); }
 
-namespace {
-
-http::HttpAnswer ready(Application& application) {
+http::HttpAnswer ready_answer(const http::HttpRequest&, Application& application) {
   const std::string reason = not_ready_reason(application);
   if (!reason.empty()) return text_answer(503, "not ready: " + reason + "\n");
   return text_answer(200, "ready\n");
 }
 
-http::HttpAnswer metrics(Application& application) {
+http::HttpAnswer metrics_answer(const http::HttpRequest&, Application& application) {
   http::PrometheusText out;
   application.metrics().write(out);
   const std::string reason = not_ready_reason(application);
@@ -92,7 +70,7 @@ http::HttpAnswer metrics(Application& application) {
 
 // Made once, on the first request that asks (it prepares the statements on an attachment
 // of its own), then kept.
-http::HttpAnswer openapi(Application& application) {
+http::HttpAnswer openapi_answer(const http::HttpRequest&, Application& application) {
   try {
     return http::HttpAnswer("application/json", application.api_description());
   } catch (const std::exception& failure) {
@@ -101,26 +79,6 @@ http::HttpAnswer openapi(Application& application) {
   }
 }
 
-}  // namespace
-
-http::HttpAnswer admin_answer(const http::HttpRequest& request, Application& application) {
-  const std::string_view path = http::path_of(request.target);
-  if (path == "/live") return text_answer(200, "live\n");
-  if (path == "/ready") return ready(application);
-  if (path == "/metrics") return metrics(application);
-  if (path == "/openapi.json") return openapi(application);
-  if (auto answer = console_answer(request, application)) return std::move(*answer);
-  return text_answer(404, "not found\n");
-}
-
-}  // namespace vantor::shell
-
-namespace vantor::shell {
-
-std::optional<http::HttpAnswer> AdminAnswers::run_now_if_free(const http::HttpRequest& request) {
-  const std::string_view path = http::path_of(request.target);
-  if (path == "/live" || path == "/ready") return admin_answer(request, application_);
-  return std::nullopt;
-}
+http::HttpAnswer not_found_answer(const http::HttpRequest&, Application&) { return text_answer(404, "not found\n"); }
 
 }  // namespace vantor::shell

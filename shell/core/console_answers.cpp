@@ -4,9 +4,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "http/param_list.hpp"
-#include "shell/core/admin_answers.hpp"
 #include "shell/core/application.hpp"
+#include "shell/core/readiness.hpp"
 #include "shell/core/version.hpp"
 #include "text/json_string.hpp"
 
@@ -113,7 +112,26 @@ std::string state_json(Application& application) {
   return out + "}";
 }
 
-http::HttpAnswer events(Application& application) {
+}  // namespace
+
+// the page and its assets hold nothing of the server: what it shows comes with the token
+http::HttpAnswer console_page(const http::HttpRequest&, Application&) {
+  return page("text/html; charset=utf-8", kConsoleHtml);
+}
+
+http::HttpAnswer console_script(const http::HttpRequest&, Application&) {
+  return page("text/javascript; charset=utf-8", kConsoleScript);
+}
+
+http::HttpAnswer console_style(const http::HttpRequest&, Application&) {
+  return page("text/css; charset=utf-8", kConsoleStyle);
+}
+
+http::HttpAnswer console_state(const http::HttpRequest&, Application& application) {
+  return answer(200, "application/json", state_json(application));
+}
+
+http::HttpAnswer console_events(const http::HttpRequest&, Application& application) {
   auto viewer = application.console().open_viewer();
   if (!viewer) return text(503, "too many console viewers: " + std::to_string(ConsoleFeed::kMaxViewers) + " are open");
   http::HttpAnswer out = answer(200, "text/event-stream; charset=utf-8", "");
@@ -121,44 +139,40 @@ http::HttpAnswer events(Application& application) {
   return out;
 }
 
-http::HttpAnswer nocheck(const http::HttpRequest& request, Application& application) {
+http::HttpAnswer console_picture(const http::HttpRequest&, Application& application) {
+  return answer(200, "text/plain; charset=us-ascii", application.console().picture().second);
+}
+
+http::HttpAnswer console_nocheck(const http::HttpRequest& request, Application& application) {
   if (request.body != "on" && request.body != "off") return text(400, "send on or off");
   application.set_no_check_digit(request.body == "on");
   application.console().status(std::string("nocheck ") + request.body + " (from the operator console)");
   return text(200, std::string("nocheck ") + request.body);
 }
 
-http::HttpAnswer action(const http::HttpRequest& request, std::string_view path, Application& application) {
-  if (request.method != "POST") {
-    http::HttpAnswer out = text(405, "use POST");
-    out.headers.emplace_back("Allow", "POST");
-    return out;
-  }
-  if (!application.console_access().may_act(request)) return unauthorized();
-  if (path == "/console/nocheck") return nocheck(request, application);
+http::HttpAnswer console_update(const http::HttpRequest&, Application& application) {
   if (!application.start_update()) return text(409, "an update runs");
   return text(202, "update asked for");
 }
 
-}  // namespace
+http::HttpAnswer console_not_found(const http::HttpRequest&, Application&) { return text(404, "not found"); }
 
-std::optional<http::HttpAnswer> console_answer(const http::HttpRequest& request, Application& application) {
-  const std::string_view path = http::path_of(request.target);
-  const bool console = path == "/" || path == "/console.js" || path == "/console.css" || path.starts_with("/console/");
-  if (!console) return std::nullopt;
+std::optional<http::HttpAnswer> console_refusal(const http::HttpRequest& request, Application& application,
+                                                ConsoleGate gate) {
   const ConsoleAccess& access = application.console_access();
   if (!access.served) return text(404, "the operator console is off on this address (it needs admin_token_file)");
-  // the page and its assets hold nothing of the server: what it shows comes with the token
-  if (path == "/") return page("text/html; charset=utf-8", kConsoleHtml);
-  if (path == "/console.js") return page("text/javascript; charset=utf-8", kConsoleScript);
-  if (path == "/console.css") return page("text/css; charset=utf-8", kConsoleStyle);
-  if (path == "/console/update" || path == "/console/nocheck") return action(request, path, application);
+  if (gate == ConsoleGate::Page) return std::nullopt;
+  if (gate == ConsoleGate::Act) {
+    if (request.method != "POST") {
+      http::HttpAnswer out = text(405, "use POST");
+      out.headers.emplace_back("Allow", "POST");
+      return out;
+    }
+    if (!access.may_act(request)) return unauthorized();
+    return std::nullopt;
+  }
   if (!access.may_watch(request)) return unauthorized();
-  if (path == "/console/state") return answer(200, "application/json", state_json(application));
-  if (path == "/console/events") return events(application);
-  if (path == "/console/picture")
-    return answer(200, "text/plain; charset=us-ascii", application.console().picture().second);
-  return text(404, "not found");
+  return std::nullopt;
 }
 
 }  // namespace vantor::shell

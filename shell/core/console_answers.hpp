@@ -16,8 +16,24 @@ namespace vantor::shell {
 
 class Application;
 
-// The answer when the request is the console's; nothing when it is not.
-std::optional<http::HttpAnswer> console_answer(const http::HttpRequest& request, Application& application);
+// Who may have an answer: everyone the listener lets in (the page and its assets), a
+// viewer with the token where one is needed (state, feed, picture), an operator who POSTs
+// with the token (actions). Applies only where the console is served at all.
+enum class ConsoleGate { Page, Watch, Act };
+
+// The answer that refuses the request at gate; nothing when it may go on.
+std::optional<http::HttpAnswer> console_refusal(const http::HttpRequest& request, Application& application,
+                                                ConsoleGate gate);
+
+http::HttpAnswer console_page(const http::HttpRequest& request, Application& application);
+http::HttpAnswer console_script(const http::HttpRequest& request, Application& application);
+http::HttpAnswer console_style(const http::HttpRequest& request, Application& application);
+http::HttpAnswer console_state(const http::HttpRequest& request, Application& application);
+http::HttpAnswer console_events(const http::HttpRequest& request, Application& application);
+http::HttpAnswer console_picture(const http::HttpRequest& request, Application& application);
+http::HttpAnswer console_nocheck(const http::HttpRequest& request, Application& application);
+http::HttpAnswer console_update(const http::HttpRequest& request, Application& application);
+http::HttpAnswer console_not_found(const http::HttpRequest& request, Application& application);
 
 // The page's assets, built into the program.
 extern const char* const kConsoleHtml;

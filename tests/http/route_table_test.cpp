@@ -47,11 +47,16 @@ TEST(RouteTable, LookupsAreTheRoutesThatAnswerAFewRows) {
 TEST(RouteTable, EveryRouteHasItsOwnLabelAndAPathWithoutRouteHasFixedFacts) {
   std::set<std::string_view> labels;
   for (const Route& route : route_table()) {
-    EXPECT_NE(route.endpoint, nullptr) << route.path;
+    // an endpoint of its own, or its query's rows in a form rows take
+    const bool rows_only = route.endpoint == nullptr && route.rows &&
+                           (route.answer == AnswerForm::LowerKeys || route.answer == AnswerForm::StoredNames ||
+                            route.answer == AnswerForm::Page);
+    EXPECT_TRUE(route.endpoint != nullptr || rows_only) << route.path;
     EXPECT_TRUE(labels.insert(route.label).second) << route.label;
   }
   const Route& none = route_of("/nothing");
   EXPECT_EQ(none.endpoint, nullptr);
+  EXPECT_FALSE(none.rows);
   EXPECT_TRUE(none.echoed);
   EXPECT_FALSE(none.may_wait_on_lock());
   EXPECT_EQ(none.label, "other");

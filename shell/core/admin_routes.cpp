@@ -1,0 +1,64 @@
+// The admin listener's paths.
+#include "shell/core/admin_routes.hpp"
+
+#include "http/param_list.hpp"
+#include "shell/core/admin_answers.hpp"
+
+namespace vantor::shell {
+namespace {
+
+constexpr bool kOnLoop = true;
+constexpr auto Page = ConsoleGate::Page;
+constexpr auto Watch = ConsoleGate::Watch;
+constexpr auto Act = ConsoleGate::Act;
+
+http::HttpAnswer answer_of(const AdminRoute* route, const http::HttpRequest& request, Application& application) {
+  if (route == nullptr) return not_found_answer(request, application);
+  if (route->gate) {
+    if (auto refusal = console_refusal(request, application, *route->gate)) return std::move(*refusal);
+  }
+  return route->answer(request, application);
+}
+
+}  // namespace
+
+const std::vector<AdminRoute>& admin_routes() {
+  static const std::vector<AdminRoute> routes = {
+      {"/live", live_answer, std::nullopt, kOnLoop},
+      {"/ready", ready_answer, std::nullopt, kOnLoop},
+      {"/metrics", metrics_answer},
+      {"/openapi.json", openapi_answer},
+      {"/", console_page, Page},
+      {"/console.js", console_script, Page},
+      {"/console.css", console_style, Page},
+      {"/console/update", console_update, Act},
+      {"/console/nocheck", console_nocheck, Act},
+      {"/console/state", console_state, Watch},
+      {"/console/events", console_events, Watch},
+      {"/console/picture", console_picture, Watch},
+      {"/console/", console_not_found, Watch},
+  };
+  return routes;
+}
+
+const AdminRoute* find_admin_route(std::string_view path) {
+  for (const AdminRoute& route : admin_routes()) {
+    if (route.path == path) return &route;
+  }
+  for (const AdminRoute& route : admin_routes()) {
+    if (route.path.size() > 1 && route.path.ends_with('/') && path.starts_with(route.path)) return &route;
+  }
+  return nullptr;
+}
+
+std::optional<http::HttpAnswer> AdminAnswers::run_now_if_free(const http::HttpRequest& request) {
+  const AdminRoute* route = find_admin_route(http::path_of(request.target));
+  if (route == nullptr || !route->on_loop) return std::nullopt;
+  return answer_of(route, request, application_);
+}
+
+http::HttpAnswer AdminAnswers::run(const http::HttpRequest& request) {
+  return answer_of(find_admin_route(http::path_of(request.target)), request, application_);
+}
+
+}  // namespace vantor::shell

@@ -1,0 +1,43 @@
+// The admin listener's route table: every path it answers, who may have the answer, and
+// whether it is answered on the loop at once (/live and /ready, so that a prober never
+// waits behind anything) or by its worker. Paths are matched as sent, without regard to
+// their query; a path ending in "/" matches every path under it.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "http/http_request.hpp"
+#include "http/request_runner.hpp"
+#include "shell/core/console_answers.hpp"
+
+namespace vantor::shell {
+
+class Application;
+
+struct AdminRoute {
+  std::string_view path;
+  http::HttpAnswer (*answer)(const http::HttpRequest& request, Application& application);
+  // The console's gate, for the console's paths; none: whoever the listener lets in.
+  std::optional<ConsoleGate> gate = std::nullopt;
+  bool on_loop = false;
+};
+
+const std::vector<AdminRoute>& admin_routes();
+// The route of a path; nullptr when it has none.
+const AdminRoute* find_admin_route(std::string_view path);
+
+// The admin listener's runner.
+class AdminAnswers final : public http::RequestRunner {
+ public:
+  explicit AdminAnswers(Application& application) : application_(application) {}
+  void route(http::HttpRequest&) override {}
+  std::optional<http::HttpAnswer> run_now_if_free(const http::HttpRequest& request) override;
+  http::HttpAnswer run(const http::HttpRequest& request) override;
+
+ private:
+  Application& application_;
+};
+
+}  // namespace vantor::shell
