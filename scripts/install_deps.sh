@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake ninja-build pkg-config
   libboost-dev firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
   libjpeg-dev libfltk1.3-dev libsystemd-dev dpkg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
