@@ -41,7 +41,23 @@ std::string run(const std::string& command) {
 // on a loaded machine.
 class VirtualDisplay {
  public:
+  // A display a client can open: Xvfb's word that it accepts clients was once followed by
+  // a window program that could not open it (a first start on a new machine), so a client
+  // opens it before the tests do, and a display that refuses is started anew.
   VirtualDisplay() {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      start();
+      for (int look = 0; look < 100; ++look) {
+        if (!run("xdotool getdisplaygeometry 2>/dev/null").empty()) return;
+        std::this_thread::sleep_for(100ms);
+      }
+      stop();
+    }
+  }
+  ~VirtualDisplay() { stop(); }
+
+ private:
+  void start() {
     int ready[2];
     if (::pipe(ready) != 0) return;
     pid_ = ::fork();
@@ -61,12 +77,13 @@ class VirtualDisplay {
     display_ = ":" + number;
     ::setenv("DISPLAY", display_.c_str(), 1);
   }
-  ~VirtualDisplay() {
+  void stop() {
+    if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
     ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
   }
 
- private:
   std::string display_;
   pid_t pid_ = -1;
 };
