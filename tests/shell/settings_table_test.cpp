@@ -102,5 +102,25 @@ TEST(SettingsTable, AConfigStartsFromTheTablesDefaults) {
   EXPECT_EQ(applied.options.adhoc_max_bytes, built.options.adhoc_max_bytes);
 }
 
+// The data layer's and the transport's settings keep defaults of their own for code below
+// the shell that builds them directly (their tests): they must be the table's.
+TEST(SettingsTable, TheLowerLayersDefaultsAreTheTables) {
+  const ServerConfig table;
+  const db::DatabaseSettings db;
+  const http::ServerSettings http;
+  EXPECT_EQ(db.lock_timeout, table.db.lock_timeout);
+  EXPECT_EQ(db.connect_timeout, table.db.connect_timeout);
+  EXPECT_EQ(db.probe_interval, table.db.probe_interval);
+  EXPECT_EQ(db.probe_timeout, table.db.probe_timeout);
+  EXPECT_EQ(db.idle_check, table.db.idle_check);
+  EXPECT_EQ(db.round_trip_silence, table.db.round_trip_silence);
+  EXPECT_EQ(db.user, table.db.user);
+  EXPECT_EQ(http.port, table.http.port);
+  EXPECT_EQ(http.stop_grace, table.http.stop_grace);
+  EXPECT_EQ(http.answer_budget, table.http.answer_budget);
+  EXPECT_EQ(http.body_budget, table.http.body_budget);
+  EXPECT_EQ(http.queue_bound, table.http.queue_bound);
+}
+
 }  // namespace
 }  // namespace vantor::shell
