@@ -1,0 +1,30 @@
+// Content codings for answers that are worth it: gzip (libdeflate, a whole buffer at a
+// time) and zstd (libzstd, its window kept within the 8 MB that HTTP clients accept). The
+// decoded bytes are the answer's bytes exactly.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vantor::encode {
+
+enum class Coding { Identity, Gzip, Zstd };
+
+// The name as Content-Encoding says it: "gzip", "zstd"; "identity".
+std::string_view coding_name(Coding coding);
+
+// The coding a client gets from its Accept-Encoding (RFC 9110: codings with q-values,
+// "*", "identity"): the coding it accepts with the highest q, zstd before gzip when their
+// q is equal, a coding before identity when their q is equal; identity when the header is
+// missing, names neither, or refuses both.
+Coding chosen_coding(std::string_view accept_encoding);
+
+// The bytes coding an answer of size bytes holds at most besides the answer: the coded
+// output's bound and the coder's state.
+std::size_t coding_room(Coding coding, std::size_t size);
+
+// The coded bytes.
+std::string coded(Coding coding, std::string_view identity);
+
+}  // namespace vantor::encode

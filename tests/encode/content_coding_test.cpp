@@ -1,0 +1,94 @@
+// The codings a client gets by its Accept-Encoding, the coded bytes decoded by the
+// libraries' own decoders, and the validators' rules.
+#include <gtest/gtest.h>
+#define ZSTD_STATIC_LINKING_ONLY  // the frame header's window size
+#include <zstd.h>
+
+#include "encode/content_coding.hpp"
+#include "encode/entity_tag.hpp"
+#include "tests/support/decoding.hpp"
+
+namespace vantor::encode {
+namespace {
+
+TEST(ContentCoding, TheCodingAClientGetsByItsAcceptEncoding) {
+  const struct {
+    const char* header;
+    Coding coding;
+  } cases[] = {
+      {"", Coding::Identity},
+      {"identity", Coding::Identity},
+      {"gzip", Coding::Gzip},
+      {"GZIP", Coding::Gzip},
+      {"x-gzip", Coding::Gzip},
+      {"gzip, deflate", Coding::Gzip},            // OkHttp, curl --compressed on old builds
+      {"gzip, deflate, br, zstd", Coding::Zstd},  // a browser: the smaller at equal q
+      {"zstd;q=0.5, gzip", Coding::Gzip},         // the higher q wins
+      {"gzip;q=0.9, zstd;q=0.1", Coding::Gzip},
+      {"gzip;q=0", Coding::Identity},  // refused
+      {"*;q=0, identity", Coding::Identity},
+      {"*", Coding::Zstd},
+      {"*;q=0.5, gzip;q=0", Coding::Zstd},
+      {"br", Coding::Identity},                        // nothing we code
+      {"gzip;q=0.5, identity;q=1", Coding::Identity},  // identity preferred
+      {"gzip;q=1, identity;q=1", Coding::Gzip},        // a coding at equal q
+      {"gzip ; q=0.300", Coding::Gzip},
+      {"gzip;q=2", Coding::Identity},  // no such q: as 0
+      {"gzip;q=abc", Coding::Identity},
+      {" , ,gzip,", Coding::Gzip},
+  };
+  for (const auto& c : cases) EXPECT_EQ(chosen_coding(c.header), c.coding) << c.header;
+}
+
+TEST(ContentCoding, CodedBytesDecodeToTheAnswerExactly) {
+  std::string answer = "[";
+  for (int i = 0; i < 5000; ++i) answer += "{\"item\":\"A" + std::to_string(i) + "\",\"price\":12.50},\r\n\x01";
+  answer += "]";
+  for (const std::string& bytes : {answer, std::string(), std::string("x"), std::string(300000, '\0')}) {
+    for (const Coding coding : {Coding::Gzip, Coding::Zstd}) {
+      const std::string sent = coded(coding, bytes);
+      EXPECT_LE(sent.size(), coding_room(coding, bytes.size()));
+      EXPECT_EQ(test::decoded(coding_name(coding), sent), bytes) << coding_name(coding) << " of " << bytes.size();
+    }
+  }
+  EXPECT_LT(coded(Coding::Gzip, answer).size() * 5, answer.size());
+  EXPECT_EQ(coded(Coding::Identity, answer), answer);
+}
+
+TEST(ContentCoding, ZstdFramesKeepWithinTheWindowHttpClientsAccept) {
+  std::string big(20 * 1024 * 1024, 'a');
+  for (std::size_t i = 0; i < big.size(); i += 4096) big[i] = static_cast<char>('a' + i % 23);
+  const std::string sent = coded(Coding::Zstd, big);
+  ZSTD_frameHeader header{};
+  ASSERT_EQ(ZSTD_getFrameHeader(&header, sent.data(), sent.size()), 0u);
+  EXPECT_LE(header.windowSize, 8u * 1024 * 1024);
+  EXPECT_EQ(test::unzstd(sent), big);
+}
+
+TEST(EntityTag, OneTagPerRepresentationAndTheWeakComparison) {
+  const AnswerHash hash = answer_hash("[{\"a\":1.00}]");
+  EXPECT_EQ(hash, answer_hash("[{\"a\":1.00}]"));
+  EXPECT_NE(hash, answer_hash("[{\"a\":2.00}]"));
+  const std::string identity = entity_tag(hash, Coding::Identity);
+  const std::string gzip = entity_tag(hash, Coding::Gzip);
+  EXPECT_EQ(identity.size(), 34u);
+  EXPECT_EQ(gzip, identity.substr(0, 33) + "-gzip\"");
+  const struct {
+    std::string header;
+    bool matches;
+  } cases[] = {
+      {identity, true},
+      {"W/" + identity, true},
+      {"\"other\", " + identity, true},
+      {"\"other\" ,W/" + identity + " ", true},
+      {"*", true},
+      {gzip, false},  // another representation
+      {"\"other\"", false},
+      {"", false},
+      {identity.substr(1), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(none_match_matches(c.header, identity), c.matches) << c.header;
+}
+
+}  // namespace
+}  // namespace vantor::encode
