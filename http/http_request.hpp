@@ -16,10 +16,12 @@ namespace vantor::http {
 struct Route;
 
 struct HttpRequest {
-  std::string method;         // as sent: "GET", "POST", "HEAD", ...
-  std::string target;         // the request target as sent
-  std::string content_type;   // empty when absent
-  std::string authorization;  // the Authorization header, empty when absent
+  std::string method;           // as sent: "GET", "POST", "HEAD", ...
+  std::string target;           // the request target as sent
+  std::string content_type;     // empty when absent
+  std::string authorization;    // the Authorization header, empty when absent
+  std::string accept_encoding;  // the codings the client takes, empty when it says none
+  std::string if_none_match;    // the tags of the versions the client holds
   std::string body;
   std::string remote_address;
   // When its first byte arrived: every wait of the request counts from here.

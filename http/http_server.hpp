@@ -20,6 +20,7 @@
 namespace vantor::http {
 
 struct ServerState;
+class ByteBudget;
 
 class HttpServer {
  public:
@@ -60,6 +61,9 @@ class HttpServer {
   // Requests waiting for a worker, and answer bytes held in memory.
   std::size_t queued_requests() const;
   std::size_t answer_bytes_held() const;
+  // The answer budget, for work that holds answer bytes before they reach a connection
+  // (the coding of a big answer).
+  ByteBudget& answer_budget();
   std::size_t body_bytes_held() const;
   // Answer and body bytes given back since the start.
   std::size_t bytes_released() const;

@@ -75,6 +75,17 @@ void Metrics::write(PrometheusText& out) const {
   out.counter("vantor_lock_timeouts_total", "Requests that ended on a row lock held elsewhere.", lock_timeouts_);
   out.counter("vantor_refused_total", "Connections and requests closed unanswered: their address is not allowed.",
               refused_);
+  out.family("vantor_requests_by_coding_total",
+             "Requests by the content coding their Accept-Encoding asks for (what a big answer would get with "
+             "compression on).",
+             "counter");
+  for (const auto coding : {encode::Coding::Identity, encode::Coding::Gzip, encode::Coding::Zstd}) {
+    out.sample("vantor_requests_by_coding_total", {{"coding", std::string(encode::coding_name(coding))}},
+               codings_asked_[static_cast<std::size_t>(coding)].load());
+  }
+  out.family("vantor_coded_answers_total", "Coded answers: found coded before (hit) or coded anew (miss).", "counter");
+  out.sample("vantor_coded_answers_total", {{"cache", "hit"}}, coded_cache_hits_.load());
+  out.sample("vantor_coded_answers_total", {{"cache", "miss"}}, coded_cache_misses_.load());
 }
 
 }  // namespace vantor::http

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "encode/content_coding.hpp"
 #include "http/prometheus_text.hpp"
 
 namespace vantor::http {
@@ -37,6 +38,11 @@ class Metrics {
   void count(std::string_view route_label, Outcome outcome, std::chrono::steady_clock::duration latency);
   void count_lock_timeout() { ++lock_timeouts_; }
   void count_refused() { ++refused_; }
+  // The coding a request would get were compression on and its answer worth it (counted
+  // whether it is on or not, so that the operator sees who would gain).
+  void count_coding_asked(encode::Coding coding) { ++codings_asked_[static_cast<std::size_t>(coding)]; }
+  // A coded answer found kept (hit) or coded anew (miss).
+  void count_coded_cache(bool hit) { ++(hit ? coded_cache_hits_ : coded_cache_misses_); }
 
   // The counters and the histogram, to be followed by gauges of others.
   void write(PrometheusText& out) const;
@@ -59,6 +65,9 @@ class Metrics {
   std::map<std::string, std::unique_ptr<Counts>, std::less<>> requests_;
   std::atomic<std::uint64_t> lock_timeouts_{0};
   std::atomic<std::uint64_t> refused_{0};
+  std::array<std::atomic<std::uint64_t>, 3> codings_asked_{};
+  std::atomic<std::uint64_t> coded_cache_hits_{0};
+  std::atomic<std::uint64_t> coded_cache_misses_{0};
 };
 
 }  // namespace vantor::http

@@ -33,7 +33,13 @@ std::string overview() {
          ") when the request fails (a bad parameter, a statement the database refuses, a row lock held past the "
          "lock timeout); the empty answer (no Content-Type, no body) when the database cannot be reached within "
          "its bounds, or a write's outcome is unknown: ask again and look; the fallback answer " +
-         quoted(kFallbackAnswer) + " (" + std::string(kJson) + ") where its route says so.";
+         quoted(kFallbackAnswer) + " (" + std::string(kJson) +
+         ") where its route says so. With compression = on (off by default, when every answer keeps its bytes), the "
+         "data of a read route (x-validated) carries an ETag and Cache-Control: no-cache; a request whose "
+         "If-None-Match holds that tag gets 304 Not Modified with no body while the data is unchanged. Such an "
+         "answer of compress_min_bytes or more (x-coded) goes out coded, gzip or zstd, to a client whose "
+         "Accept-Encoding takes it (Vary: Accept-Encoding); the decoded bytes are the answer's bytes, and a coded "
+         "answer's tag ends in its coding (\"...-gzip\").";
 }
 
 Node parameter_schema(ParamFormat format) {
@@ -154,6 +160,8 @@ Node operation(const Route& route, const ColumnsOf& columns_of) {
   if (!route.params.empty()) get.set("parameters", parameters(route));
   get.set("responses", Node().set("200", std::move(response)));
   get.set("x-writes", Node::literal(route.writes == Writes::No ? "false" : "true"));
+  get.set("x-validated", Node::literal(validated(route) ? "true" : "false"));
+  get.set("x-coded", Node::literal(coded(route) ? "true" : "false"));
   get.set("x-answers", answers(route));
   return get;
 }

@@ -35,6 +35,8 @@ struct RequestOptions {
   AdhocMode adhoc{};
   std::size_t adhoc_max_bytes{};              // a bigger ad-hoc answer gives the fallback answer; 0: no cap
   std::chrono::milliseconds adhoc_timeout{};  // then cancelled
+  bool compression{};                         // validators, 304 and content coding
+  std::size_t compress_min_bytes{};           // smaller answers are not coded
 };
 
 class ServerOptions {

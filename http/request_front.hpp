@@ -6,6 +6,7 @@
 
 #include "db/attachment_pool.hpp"
 #include "db/upgrade_gate.hpp"
+#include "http/answer_coding.hpp"
 #include "http/http_request.hpp"
 #include "http/in_flight.hpp"
 #include "http/landing_checks.hpp"
@@ -29,6 +30,8 @@ struct ServerContext {
   InFlight& in_flight;
   // Where writes of unknown outcome are settled; none in some tests.
   LandingChecks* landings = nullptr;
+  // Where coded answers are kept and counted; none: coded each time, counted nowhere.
+  CodingPlace coding = {};
 };
 
 // Borrows an attachment (the empty answer when the database cannot be reached; the

@@ -22,6 +22,7 @@ std::string response_head(const HttpAnswer& answer, bool keep_alive) {
   std::string head = "HTTP/1.1 ";
   switch (answer.status) {
     case 202: head += "202 Accepted"; break;
+    case 304: head += "304 Not Modified"; break;
     case 400: head += "400 Bad Request"; break;
     case 401: head += "401 Unauthorized"; break;
     case 404: head += "404 Not Found"; break;
@@ -38,7 +39,7 @@ std::string response_head(const HttpAnswer& answer, bool keep_alive) {
     head += answer.content_type;
     head += "\r\n";
   }
-  if (!answer.stream) {
+  if (!answer.stream && answer.status != 304) {  // a 304 has no body, and says no length
     head += "Content-Length: ";
     head += std::to_string(answer.body.size());
     head += "\r\n";

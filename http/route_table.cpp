@@ -20,6 +20,9 @@ using A = AnswerForm;
 // A route whose answer is its query's rows in its answer form, nothing more: it needs no
 // endpoint of its own.
 constexpr Endpoint kRowsOnly = nullptr;
+constexpr LandingCheck kNoLanding = nullptr;
+// A Base64 picture gains little from a coding (measured: docs/performance.md).
+constexpr bool kNotCoded = false;
 
 const std::vector<RouteParam> kDateRange = {{"fromdate", F::DayMonthYear, "an error answer"},
                                             {"todate", F::DayMonthYear, "an error answer"}};
@@ -171,7 +174,9 @@ const std::vector<Route>& route_table() {
        db::Query::ProductImage,
        Writes::No,
        Positional,
-       {{"code"}}},
+       {{"code"}},
+       kNoLanding,
+       kNotCoded},
       {"/sales", sales, BigList, kNotEchoed, "sales", "the sales summary of a date range", A::LowerKeys,
        db::Query::ProCubes, Writes::No, Positional, kDateRange},
       {"/invoice", invoice, BigList, kNotEchoed, "invoice", "the sales detail of a date range", A::LowerKeys,

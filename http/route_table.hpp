@@ -65,6 +65,9 @@ struct Route {
   ParamReading reading = ParamReading::None;
   std::vector<RouteParam> params = {};
   LandingCheck landing = nullptr;
+  // With compression on, its data answers may be coded when worth it (a read route's
+  // answers; not a Base64 picture, which gains little).
+  bool may_be_coded = true;
 
   // The route writes, or can wait on a row lock that another transaction holds.
   bool may_wait_on_lock() const { return http::may_wait_on_lock(route_class); }

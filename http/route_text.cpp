@@ -34,6 +34,10 @@ std::string parameter_description(const Route& route, const RouteParam& param, i
          " parameter of the query string, whatever its name.";
 }
 
+bool validated(const Route& route) { return route.writes == Writes::No && route.rows.has_value(); }
+
+bool coded(const Route& route) { return validated(route) && route.may_be_coded; }
+
 std::string route_description(const Route& route) {
   std::string text = std::string(route.purpose) + ".";
   if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
@@ -48,6 +52,14 @@ std::string route_description(const Route& route) {
   if (route.may_wait_on_lock()) text += " It may wait up to lock_timeout for a row lock another transaction holds.";
   if (route.reading == ParamReading::Positional) {
     text += " Its parameters are read by their position in the query string, not by their names.";
+  }
+  if (validated(route)) {
+    text +=
+        " With compression = on its data carries an ETag (If-None-Match with it gives 304 Not Modified while the "
+        "data is unchanged)";
+    text += coded(route) ? ", and an answer of compress_min_bytes or more goes out coded (gzip or zstd) to a client "
+                           "whose Accept-Encoding takes it."
+                         : "; it is never coded (a Base64 picture gains little).";
   }
   return text;
 }

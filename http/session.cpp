@@ -97,6 +97,8 @@ HttpRequest Session::request_from_message() {
   request.target = origin_form(std::string_view(target.data(), target.size()));
   request.content_type = std::string(message[bhttp::field::content_type]);
   request.authorization = std::string(message[bhttp::field::authorization]);
+  request.accept_encoding = std::string(message[bhttp::field::accept_encoding]);
+  request.if_none_match = std::string(message[bhttp::field::if_none_match]);
   request.body = std::move(message.body());
   request.remote_address = client_of(message, remote_address_, *state_->access.load());
   request.arrived = arrived_;

@@ -1,13 +1,17 @@
 // The admin listener's paths.
 #include "shell/core/admin_routes.hpp"
 
+#include "http/answer_coding.hpp"
 #include "http/param_list.hpp"
 #include "shell/core/admin_answers.hpp"
+#include "shell/core/application.hpp"
 
 namespace vantor::shell {
 namespace {
 
 constexpr bool kOnLoop = true;
+constexpr bool kOnWorker = false;
+constexpr bool kCoded = true;
 constexpr auto Page = ConsoleGate::Page;
 constexpr auto Watch = ConsoleGate::Watch;
 constexpr auto Act = ConsoleGate::Act;
@@ -26,14 +30,14 @@ const std::vector<AdminRoute>& admin_routes() {
   static const std::vector<AdminRoute> routes = {
       {"/live", live_answer, std::nullopt, kOnLoop},
       {"/ready", ready_answer, std::nullopt, kOnLoop},
-      {"/metrics", metrics_answer},
-      {"/openapi.json", openapi_answer},
-      {"/", console_page, Page},
-      {"/console.js", console_script, Page},
-      {"/console.css", console_style, Page},
+      {"/metrics", metrics_answer, std::nullopt, kOnWorker, kCoded},
+      {"/openapi.json", openapi_answer, std::nullopt, kOnWorker, kCoded},
+      {"/", console_page, Page, kOnWorker, kCoded},
+      {"/console.js", console_script, Page, kOnWorker, kCoded},
+      {"/console.css", console_style, Page, kOnWorker, kCoded},
       {"/console/update", console_update, Act},
       {"/console/nocheck", console_nocheck, Act},
-      {"/console/state", console_state, Watch},
+      {"/console/state", console_state, Watch, kOnWorker, kCoded},
       {"/console/events", console_events, Watch},
       {"/console/picture", console_picture, Watch},
       {"/console/", console_not_found, Watch},
@@ -57,8 +61,22 @@ std::optional<http::HttpAnswer> AdminAnswers::run_now_if_free(const http::HttpRe
   return answer_of(route, request, application_);
 }
 
+// A page the client takes coded goes out coded when worth it; the admin listener's
+// budget counts the coding's bytes.
 http::HttpAnswer AdminAnswers::run(const http::HttpRequest& request) {
-  return answer_of(find_admin_route(http::path_of(request.target)), request, application_);
+  const AdminRoute* route = find_admin_route(http::path_of(request.target));
+  http::HttpAnswer answer = answer_of(route, request, application_);
+  const auto options = application_.options().snapshot();
+  if (route == nullptr || !route->coded || !options->compression) return answer;
+  http::CodingAsk ask;
+  ask.route = route->path;
+  ask.may_be_coded = true;
+  ask.min_bytes = options->compress_min_bytes;
+  ask.accept_encoding = request.accept_encoding;
+  http::CodingPlace place;
+  if (http::HttpServer* admin = application_.admin()) place.answers = &admin->answer_budget();
+  http::code_answer(answer, ask, place);
+  return answer;
 }
 
 }  // namespace vantor::shell

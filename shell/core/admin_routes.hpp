@@ -22,6 +22,9 @@ struct AdminRoute {
   // The console's gate, for the console's paths; none: whoever the listener lets in.
   std::optional<ConsoleGate> gate = std::nullopt;
   bool on_loop = false;
+  // With compression on, coded for a client that takes it when worth it (not the live
+  // feed, whose events go out as they come).
+  bool coded = false;
 };
 
 const std::vector<AdminRoute>& admin_routes();

@@ -50,6 +50,7 @@ Application::Application(OperatorFront& front, http::ActivityLog& log, ServerCon
       http::ServerContext{*pool_, adhoc_pool_ ? *adhoc_pool_ : *pool_, gate_, options_, feed_, metrics_, in_flight_});
   landings_ = std::make_unique<http::LandingChecks>(*pool_, feed_, config_.db.probe_interval);
   context_->landings = landings_.get();
+  context_->coding.cache = &coded_cache_;
   front_runner_ = std::make_unique<http::RequestFront>(*context_);
   admin_runner_ = std::make_unique<AdminAnswers>(*this);
 }
@@ -61,6 +62,7 @@ Application::~Application() {
 
 void Application::FormCreate() {
   server_ = std::make_unique<http::HttpServer>(config_.http, *front_runner_);
+  context_->coding.answers = &server_->answer_budget();
   server_->on_refused([this](const std::string& address) { refusals_.note(address); });
   try {
     server_->start();

@@ -95,6 +95,7 @@ class Application {
   const db::LinkProbe* probe() const { return probe_.get(); }
   db::UpgradeGate& gate() { return gate_; }
   http::ServerOptions& options() { return options_; }
+  const http::CodedCache& coded_cache() const { return coded_cache_; }
   http::HttpServer& server() { return *server_; }
   const http::HttpServer& server() const { return *server_; }
 
@@ -103,6 +104,7 @@ class Application {
   http::ActivityLog& log_;
   ServerConfig config_;
   http::ServerOptions options_{config_.options};
+  http::CodedCache coded_cache_{config_.compress_cache};
   db::UpgradeGate gate_;
   std::unique_ptr<db::AttachmentPool> pool_;
   std::unique_ptr<db::AttachmentPool> adhoc_pool_;  // the ad-hoc login's, when it has one

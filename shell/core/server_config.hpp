@@ -43,6 +43,7 @@ struct ServerConfig {
   std::filesystem::path admin_token_file;  // the operator console's token; empty: none
   std::filesystem::path access_log_file;   // where access lines go; empty: with the activity log
   http::RequestOptions options;            // what requests read, at start
+  std::size_t compress_cache = 0;          // coded bytes of recent answers kept
   AdhocLogin adhoc_login;                  // in use when its user is set
   std::vector<std::string> warnings;       // for the operator at start
   // Of each key set by a file or the environment: its value as written, and where

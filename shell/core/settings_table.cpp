@@ -225,6 +225,21 @@ const std::vector<Setting>& settings_table() {
        [](auto v, auto&, auto& c) { c.adhoc_login.user = std::string(v); }},
       {"adhoc_password_file", "", "FILE", "(none: `masterkey`)", "its password, as `password_file`", nullptr,
        [](auto v, auto& folder, auto& c) { c.adhoc_login.password = password_from(folder / path(v), c); }},
+      {"compression", "off", "", "`off`",
+       "`on`: big answers of read routes and the admin listener's pages go out coded (`gzip`, `zstd`) to clients "
+       "whose `Accept-Encoding` takes it, and a read route's data carries an `ETag` (`If-None-Match` gives 304); "
+       "`off` keeps every answer's bytes as they have always been",
+       [](Reload& r) { r.options.compression = r.fresh.options.compression; },
+       [](auto v, auto&, auto& c) { c.options.compression = on_off(v); }},
+      {"compress_min_bytes", "1400", "", "`1400`",
+       "answers smaller than this go out as they are: about one packet, below which coding saves no round trip "
+       "(`K`, `M`, `G`)",
+       [](Reload& r) { r.options.compress_min_bytes = r.fresh.options.compress_min_bytes; },
+       [](auto v, auto&, auto& c) { c.options.compress_min_bytes = size(v); }},
+      {"compress_cache", "64M", "", "`64M`",
+       "coded bytes of recent answers kept, so that an unchanged list is not coded again (`K`, `M`, `G`; `0`: "
+       "none kept); apart from `answer_budget`",
+       nullptr, [](auto v, auto&, auto& c) { c.compress_cache = size(v); }},
       {"allow", "", "NETWORK, ...", "(everyone)",
        "`NETWORK, ...` (`192.168.1.0/24`, `fd00::/8`, a bare address for one host): connections from elsewhere "
        "are closed without an answer",

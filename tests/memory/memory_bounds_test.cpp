@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/memory/big_database.hpp"
+#include "tests/support/decoding.hpp"
 #include "tests/support/http_client.hpp"
 #include "tests/support/process_figures.hpp"
 #include "tests/support/server_process.hpp"
@@ -99,6 +100,46 @@ TEST(MemoryBounds, SixtyUnreadBigAnswersStayUnderTheAnswerBudget) {
   EXPECT_EQ(failed, 0);
   EXPECT_LT(slowest, 1000);
   EXPECT_LT(back, 10.0);
+  process.command("exit");
+  EXPECT_EQ(process.wait_for_exit(), 0);
+}
+
+// With compression on, big answers are coded on the workers that built them: while one is
+// coded its identity bytes, the coded output's bound and the coder count in the budget, and
+// once coded only the coded bytes are held for the slow reader.
+TEST(MemoryBounds, UnreadCodedAnswersStayUnderTheAnswerBudget) {
+  raise_descriptor_limit();
+  ServerProcess process("8086", big_database(53000), "vantor-server",
+                        {.vantor_conf = "echo = off\ncompression = on\ncompress_cache = 0\n"});
+  ASSERT_TRUE(process.wait_for_output("ON PORT 8086"));
+  const auto whole = http_get(8086, "/product2");
+  ASSERT_TRUE(whole);
+  const long start = resident_megabytes(process.pid());
+
+  PeakWatch peak(process.pid());
+  std::vector<std::unique_ptr<RawClient>> unread;
+  for (int i = 0; i < 30; ++i) {
+    unread.push_back(std::make_unique<RawClient>(8086));
+    unread.back()->set_receive_buffer(4096);
+    unread.back()->send("GET /product2 HTTP/1.1\r\nHost: x\r\nAccept-Encoding: gzip\r\n\r\n");
+  }
+  int failed = 0;
+  const auto until = Clock::now() + 10s;
+  const long slowest = slowest_lookup_while(
+      8086, "/price?code=I0000003", [&] { return Clock::now() < until; }, &failed);
+  const long held_peak = peak.stop();
+  const auto first = unread.front()->read(true, 60000ms);  // read whole, it is the list
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->header("Content-Encoding"), "gzip");
+  EXPECT_EQ(gunzipped(first->body), whole->body);
+  std::printf(
+      "30 unread gzip answers of %zu bytes (%zu coded): resident %ld MB at start, %ld MB at most; /price at "
+      "most %ld ms meanwhile\n",
+      whole->body.size(), first->body.size(), start, held_peak, slowest);
+  unread.clear();
+  EXPECT_LT(held_peak, 400);
+  EXPECT_EQ(failed, 0);
+  EXPECT_LT(slowest, 1000);
   process.command("exit");
   EXPECT_EQ(process.wait_for_exit(), 0);
 }

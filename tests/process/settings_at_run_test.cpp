@@ -95,12 +95,18 @@ std::string output_after(ServerProcess& process, const std::function<void()>& re
 // force; put back, it names it again. A key that is not reloadable waits for a restart.
 TEST(SettingsAtRun, EveryReloadableKeyTakesEffectThroughHangUp) {
   TestDatabase database;
-  const std::string base = "admin = 8086\naccess_log = on\n";
+  const std::string base = "admin = 8086\naccess_log = on\ncompression = on\n";
   ServerProcess process("8081", database.connection_string(), "vantor-server", {.vantor_conf = base});
   ASSERT_TRUE(process.wait_for_output("ON PORT 8081")) << process.error();
   // about 1.5 s of work
   const std::string heavy = "/myjson?query=count(*)+from+rdb$fields+a,+rdb$fields+b,+rdb$character_sets+c";
   const auto get = [](const char* target) { return [target] { http_get(8081, target); }; };
+  const auto coded = [](const char* target) {
+    RawClient client(8081);
+    client.send(std::string("GET ") + target + " HTTP/1.1\r\nHost: x\r\nAccept-Encoding: gzip\r\n\r\n");
+    const auto answer = client.read();
+    return answer && answer->header("Content-Encoding") == "gzip";
+  };
   struct Case {
     const char* key;
     const char* line;   // put after the base
@@ -133,6 +139,8 @@ TEST(SettingsAtRun, EveryReloadableKeyTakesEffectThroughHangUp) {
                 std::string::npos;
        }},
       {"admin_allow", "admin_allow = 10.0.0.0/8", "admin_allow", [&] { return !http_get(8086, "/live"); }},
+      {"compression", "compression = off", "compression", [&] { return !coded("/product2"); }},
+      {"compress_min_bytes", "compress_min_bytes = 100K", "compress_min_bytes", [&] { return !coded("/product2"); }},
   };
   for (const Setting& setting : shell::settings_table()) {
     if (!shell::reloadable(setting)) continue;

@@ -15,9 +15,12 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/decoding.hpp"
 #include "tests/support/http_client.hpp"
+#include "tests/support/run_command.hpp"
 #include "tests/support/server_process.hpp"
 #include "tests/support/test_database.hpp"
+#include "text/ascii.hpp"
 
 namespace vantor::test {
 namespace {
@@ -95,7 +98,7 @@ Answer https_get(const std::string& target) {
   return {std::atoi(output.c_str() + last + 1), output.substr(0, last)};
 }
 
-constexpr const char* kServerConf = "trusted_proxy = 127.0.0.1\naccess_log = on\nlock_timeout = 60\n";
+const std::string kServerConf = "trusted_proxy = 127.0.0.1\naccess_log = on\nlock_timeout = 60\n";
 
 bool becomes_ready(std::uint16_t admin_port) {
   for (int i = 0; i < 100; ++i, std::this_thread::sleep_for(50ms)) {
@@ -107,14 +110,18 @@ bool becomes_ready(std::uint16_t admin_port) {
 
 class BehindTheProxy : public ::testing::Test {
  protected:
+  // More settings of both servers.
+  virtual std::string more_conf() const { return {}; }
+
   void SetUp() override {
     folder_ = fs::temp_directory_path() / ("vantor-proxy-" + std::to_string(::getpid()));
     fs::create_directories(folder_);
-    first_ = std::make_unique<ServerProcess>("8092", database_.connection_string(), "vantor-server",
-                                             ProcessExtras{.vantor_conf = std::string(kServerConf) + "admin = 8094\n"});
+    first_ =
+        std::make_unique<ServerProcess>("8092", database_.connection_string(), "vantor-server",
+                                        ProcessExtras{.vantor_conf = kServerConf + more_conf() + "admin = 8094\n"});
     second_ =
         std::make_unique<ServerProcess>("8093", database_.connection_string(), "vantor-server",
-                                        ProcessExtras{.vantor_conf = std::string(kServerConf) + "admin = 8095\n"});
+                                        ProcessExtras{.vantor_conf = kServerConf + more_conf() + "admin = 8095\n"});
     ASSERT_TRUE(first_->wait_for_output("ON PORT 8092")) << first_->error();
     ASSERT_TRUE(second_->wait_for_output("ON PORT 8093")) << second_->error();
     // the proxy counts a server out for two checks (4 s) when its first check finds it
@@ -197,6 +204,61 @@ TEST_F(BehindTheProxy, AWriteCutByAServerThatDiesIsNotSentToTheOther) {
   // the client sends it again, and it is written once
   EXPECT_EQ(https_get(reserve).body, "Qty Entry  Done") << proxy_->log();
   EXPECT_EQ(database_.scalar("select count(*) from customer where cid = 8000099 and user_ = 'WEB'"), "1");
+}
+
+}  // namespace
+}  // namespace vantor::test
+
+namespace vantor::test {
+namespace {
+
+class BehindTheProxyWithCompression : public BehindTheProxy {
+ protected:
+  std::string more_conf() const override { return "compression = on\n"; }
+};
+
+// A server's own gzip of "/product2", asked of it directly.
+std::string get_gzip_direct(std::uint16_t port) {
+  RawClient client(port);
+  client.send("GET /product2 HTTP/1.1\r\nHost: x\r\nAccept-Encoding: gzip\r\nConnection: close\r\n\r\n");
+  const auto answer = client.read();
+  return answer ? answer->body : std::string();
+}
+
+// The head and body of one HTTPS request through the proxy with the headers given.
+std::pair<std::string, std::string> https_exchange(const std::string& target, const std::string& headers) {
+  const fs::path head = fs::temp_directory_path() / ("vantor-proxy-head-" + std::to_string(::getpid()));
+  const fs::path body = fs::temp_directory_path() / ("vantor-proxy-body-" + std::to_string(::getpid()));
+  run_command(std::string("curl -sk --max-time 60 --interface ") + kClientAddress + " -D " + head.string() + " -o " +
+              body.string() + " " + headers + " 'https://" + kProxy + target + "'");
+  const auto read = [](const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    fs::remove(file);
+    return text;
+  };
+  const std::string lines = read(head);
+  return {text::ascii_lowercase(lines), read(body)};
+}
+
+// The proxy passes the server's coding and validators through and codes nothing again:
+// the coded bytes a client gets through it are the server's own.
+TEST_F(BehindTheProxyWithCompression, CodedAnswersAndValidatorsPassThroughUnchanged) {
+  const std::string direct = get_gzip_direct(8092);
+  const auto [identity_head, identity] = https_exchange("/product2", "");
+  ASSERT_NE(identity_head.find("etag: \""), std::string::npos) << identity_head << proxy_->log();
+  EXPECT_EQ(identity_head.find("content-encoding"), std::string::npos);
+  const auto [head, coded] = https_exchange("/product2", "-H 'Accept-Encoding: gzip'");
+  EXPECT_NE(head.find("content-encoding: gzip"), std::string::npos) << head;
+  EXPECT_NE(head.find("vary: accept-encoding"), std::string::npos) << head;
+  EXPECT_EQ(gunzipped(coded), identity);
+  EXPECT_EQ(coded, direct);  // not coded again on the way
+  const auto tag_start = head.find("etag: ") + 6;
+  const std::string tag = head.substr(tag_start, head.find('\r', tag_start) - tag_start);
+  const auto [not_modified, nothing] =
+      https_exchange("/product2", "-H 'Accept-Encoding: gzip' -H 'If-None-Match: " + tag + "'");
+  EXPECT_EQ(not_modified.rfind("http/1.1 304", 0), 0u) << not_modified;
+  EXPECT_TRUE(nothing.empty());
 }
 
 }  // namespace
