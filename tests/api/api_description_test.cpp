@@ -112,7 +112,27 @@ std::string reference(TestServer& server) {
       "caller's statement answer \"Bye Bye \" (`text/json; charset=utf-8`) when they are closed, too\n"
       "slow or too big. JSON answers are written by the server's own rules: numbers with two\n"
       "decimals, `\\/` for a slash, apostrophes and a text's double quotes blanked, control\n"
-      "characters raw inside strings unless `json_escape_controls = on`.\n";
+      "characters raw inside strings unless `json_escape_controls = on`.\n\n"
+      "With `compression = on` (off by default: then every answer keeps its bytes) the data of a read\n"
+      "route carries an `ETag` and `Cache-Control: no-cache`, and an answer of `compress_min_bytes` or\n"
+      "more goes out coded (`gzip` or `zstd`, with `Vary: Accept-Encoding`) to a client whose\n"
+      "`Accept-Encoding` takes it; the decoded bytes are the answer's bytes. A client that holds a\n"
+      "version asks whether it changed:\n\n"
+      "```\n"
+      "GET /product2 HTTP/1.1\n"
+      "Accept-Encoding: gzip\n\n"
+      "HTTP/1.1 200 OK\n"
+      "Content-Type: text/json; charset=utf-8\n"
+      "Content-Encoding: gzip\n"
+      "ETag: \"6f0c...e21a-gzip\"\n\n"
+      "GET /product2 HTTP/1.1\n"
+      "Accept-Encoding: gzip\n"
+      "If-None-Match: \"6f0c...e21a-gzip\"\n\n"
+      "HTTP/1.1 304 Not Modified            (no body: the list is unchanged)\n"
+      "```\n\n"
+      "A coded answer's tag ends in its coding: the tag names one representation, and a client that\n"
+      "asks with another `Accept-Encoding` gets the whole answer. Writes, failures, the fallback and\n"
+      "the empty answer carry no tag; a Base64 picture is never coded.\n";
   for (const auto& route : http::route_table()) {
     out += "\n## " + std::string(route.path) + "\n\n" + http::route_description(route) + "\n";
     if (!route.params.empty()) {
