@@ -135,7 +135,8 @@ turns_16_64() {
 fair_run() {
   local big price
   big=$(mktemp) price=$(mktemp)
-  wrk -t1 -c16 -d"${seconds}s" --timeout 60s "http://127.0.0.1:$port/product2" > "$big" &
+  wrk -t1 -c16 -d"${seconds}s" --timeout 60s ${FAIR_ENCODING:+-H "Accept-Encoding: $FAIR_ENCODING"} \
+    "http://127.0.0.1:$port/product2" > "$big" &
   local big_pid=$!
   sleep 1
   CODES=$data/codes-100000.txt wrk -t1 -c1 -d"$((seconds - 2))s" --timeout 60s --latency -s bench/price.lua \
@@ -148,8 +149,10 @@ fair_run() {
 }
 
 # bench/run.sh fair [OTHER_PROGRAM]: the lookups beside big lists, three runs; with another
-# build of vantor-server (an older one) the two take turns and both are printed
+# build of vantor-server (an older one) the two take turns and both are printed. With
+# FAIR_ENCODING=gzip the server runs with compression on and the lists are asked coded.
 if [ "${1:-}" = fair ]; then
+  [ -n "${FAIR_ENCODING:-}" ] && printf 'compression = on\n' > "$server_dir/vantor.conf"
   programs=("$root/$build/vantor-server")
   [ -n "${2:-}" ] && programs+=("$(realpath "$2")")
   declare -A lines
@@ -250,6 +253,52 @@ if [ "${1:-}" = idle ]; then
   echo "|---|---|"
   paste <(echo "$before") <(echo "$after") | awk '{ by[$1] += $4 - $2; all += $4 - $2 }
     END { for (name in by) printf "| %s | %.1f |\n", name, by[name] / 20; printf "| all | %.1f |\n", all / 20 }' | sort
+  exit 0
+fi
+
+# bench/run.sh coding: "/product2" on 100,000 items with compression on: the bytes on the
+# wire by coding, the download time of a client reading at 20 Mbit/s (curl --limit-rate),
+# and the server's CPU per download: identity, gzip coded anew each time (no cache), gzip
+# from the cache (the list unchanged), zstd; three downloads of each, in turns
+if [ "${1:-}" = coding ]; then
+  url="http://127.0.0.1:$port/product2"
+  download() {  # download ENCODING [CURL_ARGS...]: "bytes seconds"
+    local encoding=$1
+    shift
+    curl -s -o /dev/null -H "Accept-Encoding: $encoding" -w '%{size_download} %{time_total}\n' "$@" "$url"
+  }
+  echo "| coding | bytes on the wire | ratio | seconds at 20 Mbit/s (median of 3) | server CPU ms per download |"
+  echo "|---|---|---|---|---|"
+  identity_bytes=""
+  for side in identity gzip-anew gzip-kept zstd-kept; do
+    encoding=${side%%-*}
+    cache=64M
+    [ "$side" = gzip-anew ] && cache=0
+    printf 'compression = on\ncompress_cache = %s\n' "$cache" > "$server_dir/vantor.conf"
+    start_server 100000
+    download "$encoding" >/dev/null  # the attachments warm, the cache filled where it keeps
+    before=$(cpu_ticks "$server_pid")
+    for _ in 1 2 3; do download "$encoding" >/dev/null; done
+    cpu_ms=$(awk -v t=$(( $(cpu_ticks "$server_pid") - before )) -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.0f", t * 1000 / hz / 3 }')
+    read -r bytes _ <<<"$(download "$encoding")"
+    [ -z "$identity_bytes" ] && identity_bytes=$bytes
+    slow=$(for _ in 1 2 3; do download "$encoding" --limit-rate 2500K | cut -d' ' -f2; done | sort -n | sed -n 2p)
+    echo "| $side | $bytes | $(ratio "$identity_bytes" "$bytes") | $slow | $cpu_ms |"
+  done
+  rm -f "$server_dir/vantor.conf"
+  exit 0
+fi
+
+# bench/run.sh lists: "/product2" and "/stat" against the raw fetch only, medians of five
+# in turns (the big lists' rows of the full table)
+if [ "${1:-}" = lists ]; then
+  start_server 100000
+  read -r raw_product2 http_product2 <<<"$(big_lists /product2 product2)"
+  read -r raw_stat http_stat <<<"$(big_lists "/stat?id=4100001" saccount 4100001)"
+  echo "| list | raw ms | server ms | ratio |"
+  echo "|---|---|---|---|"
+  echo "| /product2, 100,000 rows | $raw_product2 | $http_product2 | $(ratio "$http_product2" "$raw_product2") |"
+  echo "| /stat, 10,000 rows | $raw_stat | $http_stat | $(ratio "$http_stat" "$raw_stat") |"
   exit 0
 fi
 

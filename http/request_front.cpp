@@ -10,6 +10,7 @@
 #include "db/db_error.hpp"
 #include "db/session.hpp"
 #include "http/access_line.hpp"
+#include "http/client_coding.hpp"
 #include "http/endpoint_support.hpp"
 #include "http/param_list.hpp"
 #include "http/route_table.hpp"
@@ -126,34 +127,14 @@ RouteResult borrow_and_run(const HttpRequest& request, std::string_view path, co
   return run_route(request, path, route, session, server, options, log);
 }
 
-// With compression on: a read route's data gets its validator (or 304), and its coding
-// when the client takes one and the answer is worth it.
-void code_for_client(const HttpRequest& request, const Route& route, RouteResult& result, ServerContext& server,
-                     const RequestOptions& options, RequestLog& log, bool on_loop) {
-  const bool read_route = route.writes == Writes::No && route.rows.has_value();
-  const bool data = result.outcome == Outcome::Data;
-  CodingAsk ask;
-  ask.route = route.label;
-  ask.validated = read_route && data;
-  ask.may_be_coded = read_route && route.may_be_coded;
-  ask.min_bytes = options.compress_min_bytes;
-  if (on_loop) ask.max_bytes = kLoopCodingBound;
-  ask.accept_encoding = request.accept_encoding;
-  ask.if_none_match = request.if_none_match;
-  if (!data) ask.may_be_coded = false;  // a failure's few bytes stay as they are
-  const CodingOutcome outcome = code_answer(result.answer, ask, server.coding);
-  if (outcome.from_cache) server.metrics.count_coded_cache(true);
-  if (!outcome.from_cache && outcome.coding != encode::Coding::Identity && !outcome.not_modified) {
-    server.metrics.count_coded_cache(false);
-  }
-  if (!outcome.line.empty()) log.log(outcome.line);
-}
-
 // The request's result, counted, logged and published; its time counts from its arrival.
 HttpAnswer answered(const HttpRequest& request, std::string_view path, const Route& route, RouteResult result,
                     ServerContext& server, const RequestOptions& options, RequestLog& log, bool on_loop) {
   server.metrics.count_coding_asked(encode::chosen_coding(request.accept_encoding));
-  if (options.compression) code_for_client(request, route, result, server, options, log, on_loop);
+  if (options.compression) {
+    code_for_client(request, route, result.outcome, result.answer, options, server.coding, server.metrics, log,
+                    on_loop);
+  }
   const auto took = std::chrono::steady_clock::now() - request.arrived;
   server.metrics.count(route.label, result.outcome, took);
   if (options.access_log) {
