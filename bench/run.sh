@@ -239,7 +239,7 @@ fi
 # over 20 s), per second, in all and by thread name
 if [ "${1:-}" = idle ]; then
   echo "admin = 127.0.0.1:8098" > "$server_dir/vantor.conf"
-  start_server 10000
+  start_server 10000 "${2:-}"  # bench/run.sh idle OTHER_PROGRAM: another build
   sleep 3
   switches() {  # "name count" for each thread
     for task in /proc/"$server_pid"/task/*; do
@@ -289,10 +289,10 @@ if [ "${1:-}" = coding ]; then
   exit 0
 fi
 
-# bench/run.sh lists: "/product2" and "/stat" against the raw fetch only, medians of five
-# in turns (the big lists' rows of the full table)
+# bench/run.sh lists [OTHER_PROGRAM]: "/product2" and "/stat" against the raw fetch only,
+# medians of five in turns (the big lists' rows of the full table)
 if [ "${1:-}" = lists ]; then
-  start_server 100000
+  start_server 100000 "${2:-}"  # bench/run.sh lists OTHER_PROGRAM: another build
   read -r raw_product2 http_product2 <<<"$(big_lists /product2 product2)"
   read -r raw_stat http_stat <<<"$(big_lists "/stat?id=4100001" saccount 4100001)"
   echo "| list | raw ms | server ms | ratio |"

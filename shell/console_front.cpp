@@ -66,9 +66,9 @@ void ConsoleOutput::write(JournalEntry entry, std::string text) {
   put(Waiting{std::move(text), std::move(entry), false});
 }
 
-// The writer is woken by the first block after it went to sleep, not by each block: once
-// awake it gathers for kGather, so a busy server does not pay a thread switch per request
-// for its log, and an idle one wakes it not at all.
+// The writer is woken by the first block after it went to sleep, not by each block, and
+// writes what came at most once every kGather: a busy server does not pay a thread switch
+// or a write per request for its log, and an idle one wakes it not at all.
 void ConsoleOutput::put(Waiting waiting) {
   const std::size_t bytes = waiting.text.size() + (waiting.entry ? waiting.entry->message.size() : 0);
   bool wake = false;
@@ -109,8 +109,9 @@ void ConsoleOutput::run() {
         asleep_ = true;
         wake_.wait(lock, [&] { return !asleep_ || stopping_; });
         asleep_ = false;
-        wake_.wait_for(lock, kGather, [&] { return stopping_; });
       }
+      // one write per kGather at most, however busy the server is
+      wake_.wait_for(lock, kGather, [&] { return stopping_; });
       batch.swap(waiting_);
       waiting_bytes_ = 0;
       std::swap(dropped, dropped_);
