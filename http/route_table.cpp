@@ -21,7 +21,8 @@ using A = AnswerForm;
 // endpoint of its own.
 constexpr Endpoint kRowsOnly = nullptr;
 constexpr LandingCheck kNoLanding = nullptr;
-// A Base64 picture gains little from a coding (measured: docs/performance.md).
+// A Base64 picture gains little from a coding: gzip gives back the Base64's third and no
+// more (a 54 KB JPEG's 73 KB of Base64 to 56 KB, 1.3 x; an item list 13 x).
 constexpr bool kNotCoded = false;
 
 const std::vector<RouteParam> kDateRange = {{"fromdate", F::DayMonthYear, "an error answer"},

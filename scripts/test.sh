@@ -22,6 +22,10 @@ step() {
   stage_started=$SECONDS
   echo "== $1 ($(((SECONDS - started) / 60)) min)"
 }
+# The sanitizers' builds at -O1 with line tables only (-g1): their reports name each frame's
+# file and line, and they build in half the time of -O2 -g (measured: the session's file
+# 31 s against 16 s under AddressSanitizer).
+sanitized=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DVANTOR_BENCH=OFF)
 # A build folder made by another generator is made anew: Ninja is the one used here.
 configure() {  # configure FOLDER CMAKE_ARGUMENTS...
   local folder=$1
@@ -50,20 +54,19 @@ step "Debian packages"
 scripts/check_package.sh build/release "$(grep '^VANTOR_TEST_DB_DIR:' build/release/CMakeCache.txt | cut -d= -f2)"
 
 step "AddressSanitizer and UndefinedBehaviorSanitizer build"
-configure build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_SANITIZE=address -DVANTOR_BENCH=OFF
+configure build/asan "${sanitized[@]}" -DVANTOR_SANITIZE=address
 cmake --build build/asan -j"$jobs"
 step "AddressSanitizer and UndefinedBehaviorSanitizer tests"
 ctest --test-dir build/asan --output-on-failure -j2
 
 step "ThreadSanitizer build"
-configure build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_SANITIZE=thread -DVANTOR_BENCH=OFF -DVANTOR_WINDOW=OFF
+configure build/tsan "${sanitized[@]}" -DVANTOR_SANITIZE=thread -DVANTOR_WINDOW=OFF
 cmake --build build/tsan -j"$jobs" --target vantor-server vantor-test-setup http_tests endpoint_tests fault_tests
 step "ThreadSanitizer tests"
 ctest --test-dir build/tsan --output-on-failure -j2 -R "setup_test_databases|http_tests|endpoint_tests|fault_tests"
 
 step "fuzzing build"
-CC=clang CXX=clang++ configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_FUZZ=ON -DVANTOR_BENCH=OFF \
-  -DVANTOR_WINDOW=OFF
+CC=clang CXX=clang++ configure build/fuzz "${sanitized[@]}" -DVANTOR_FUZZ=ON -DVANTOR_WINDOW=OFF
 cmake --build build/fuzz -j"$jobs" --target fuzz_param_list fuzz_conversions fuzz_reencode_note fuzz_http_request
 step "fuzzing"
 ctest --test-dir build/fuzz --output-on-failure -j2 -L fuzz

@@ -93,6 +93,10 @@ std::string state_json(Application& application) {
   out += field("reason", text::json_quoted(reason)) + ",";
   out += field("link", text::json_quoted(pool.link_down() ? "down" : "up")) + ",";
   out += field("nocheck", application.no_check_digit() ? "true" : "false") + ",";
+  const auto options = application.options().snapshot();
+  out += field("compression", options->compression ? "true" : "false") + ",";
+  out += field("compressMinBytes", std::to_string(options->compress_min_bytes)) + ",";
+  out += field("codedHits", std::to_string(application.coded_cache().hits())) + ",";
   out += field("upgrading", application.upgrading() ? "true" : "false") + ",";
   out += field("busy", std::to_string(pool.size() - idle)) + ",";
   out += field("idle", std::to_string(idle)) + ",";

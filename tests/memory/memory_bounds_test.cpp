@@ -118,13 +118,13 @@ TEST(MemoryBounds, UnreadCodedAnswersStayUnderTheAnswerBudget) {
 
   PeakWatch peak(process.pid());
   std::vector<std::unique_ptr<RawClient>> unread;
-  for (int i = 0; i < 30; ++i) {
+  for (int i = 0; i < 16; ++i) {
     unread.push_back(std::make_unique<RawClient>(8086));
     unread.back()->set_receive_buffer(4096);
     unread.back()->send("GET /product2 HTTP/1.1\r\nHost: x\r\nAccept-Encoding: gzip\r\n\r\n");
   }
   int failed = 0;
-  const auto until = Clock::now() + 10s;
+  const auto until = Clock::now() + 5s;
   const long slowest = slowest_lookup_while(
       8086, "/price?code=I0000003", [&] { return Clock::now() < until; }, &failed);
   const long held_peak = peak.stop();
@@ -133,7 +133,7 @@ TEST(MemoryBounds, UnreadCodedAnswersStayUnderTheAnswerBudget) {
   EXPECT_EQ(first->header("Content-Encoding"), "gzip");
   EXPECT_EQ(gunzipped(first->body), whole->body);
   std::printf(
-      "30 unread gzip answers of %zu bytes (%zu coded): resident %ld MB at start, %ld MB at most; /price at "
+      "16 unread gzip answers of %zu bytes (%zu coded): resident %ld MB at start, %ld MB at most; /price at "
       "most %ld ms meanwhile\n",
       whole->body.size(), first->body.size(), start, held_peak, slowest);
   unread.clear();

@@ -90,6 +90,8 @@ function showState(s) {
   $('queue').textContent = s.queue ?? '–';
   $('answer-bytes').textContent = s.answerBytes === undefined ? '–' : bytesText(s.answerBytes);
   $('viewers').textContent = s.viewers + ' (' + s.dropped + ' events dropped; ' + bytesText(s.consoleBytes) + ' held)';
+  $('compression').textContent = s.compression === undefined ? '–'
+    : s.compression ? 'on, from ' + bytesText(s.compressMinBytes) + ' (' + s.codedHits + ' kept codings reused)' : 'off';
   $('nocheck').checked = s.nocheck;
   $('update').disabled = s.upgrading;
   showRoutes(s.minute, s.quarter);
