@@ -15,9 +15,6 @@ namespace vantor::http {
 namespace {
 
 namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace bhttp = beast::http;
-using tcp = asio::ip::tcp;
 using error_code = boost::system::error_code;
 
 // Answers go out in slices: no write waits on more than this many bytes at once.
@@ -109,7 +106,7 @@ void Session::finish_answer(bool written) {
 // the answer still on its way.
 void Session::close_after_answer() {
   error_code ignored;
-  stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
   buffer_.consume(buffer_.size());
   stream_.expires_after(kDrainTime);
   drain(0);
