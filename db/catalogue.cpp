@@ -475,6 +475,46 @@ std::vector<QueryDef> build_catalogue() {
        .text = "select count(*) from items where id = :id and mid = :mid",
        .params = {{"id", P::Integer}, {"mid", P::Text, 24}},
        .single_row = true},
+      // a write's idempotency key, taken in the write's own transaction: a second request
+      // with the key waits on this row's lock and then fails on the primary key
+      {.id = Query::WriteKeyClaim,
+       .name = "writekeyclaim",
+       .kind = QueryKind::Write,
+       .text = "insert into VANTOR_WRITE_KEYS (device, idem_key, route, params_hash, created) "
+               "values (:device, :idem_key, :route, :params_hash, current_timestamp)",
+       .params =
+           {{"device", P::Text, 64}, {"idem_key", P::Text, 200}, {"route", P::Text, 32}, {"params_hash", P::Text, 64}}},
+      // the write's answer, stored before the commit that keeps both
+      {.id = Query::WriteKeyAnswer,
+       .name = "writekeyanswer",
+       .kind = QueryKind::Write,
+       .text = "update VANTOR_WRITE_KEYS set answer_type = :answer_type, answer_hex = :answer_hex "
+               "where device = :device and idem_key = :idem_key",
+       .params = {{"answer_type", P::Text, 64},
+                  {"answer_hex", P::Text, 32000},
+                  {"device", P::Text, 64},
+                  {"idem_key", P::Text, 200}}},
+      // what the write of a key stored, as far as it is committed
+      {.id = Query::WriteKeyFind,
+       .name = "writekeyfind",
+       .kind = QueryKind::Select,
+       .text = "select route, params_hash, answer_type, answer_hex from VANTOR_WRITE_KEYS "
+               "where device = :device and idem_key = :idem_key",
+       .params = {{"device", P::Text, 64}, {"idem_key", P::Text, 200}},
+       .single_row = true},
+      // keys kept past their time, a bounded batch at a time
+      {.id = Query::WriteKeyPurge,
+       .name = "writekeypurge",
+       .kind = QueryKind::Write,
+       .text = "delete from VANTOR_WRITE_KEYS where created < current_timestamp - :keep_days rows 500",
+       .params = {{"keep_days", P::Double}}},
+      // whether a keyed write whose commit had no known outcome is stored
+      {.id = Query::WriteKeyLanded,
+       .name = "writekeylanded",
+       .kind = QueryKind::Select,
+       .text = "select count(*) from VANTOR_WRITE_KEYS where device = :device and idem_key = :idem_key",
+       .params = {{"device", P::Text, 64}, {"idem_key", P::Text, 200}},
+       .single_row = true},
   };
 }
 

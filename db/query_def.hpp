@@ -78,6 +78,11 @@ enum class Query {
   Paym,
   InvoiceLanded,
   ItemLanded,
+  WriteKeyClaim,
+  WriteKeyAnswer,
+  WriteKeyFind,
+  WriteKeyPurge,
+  WriteKeyLanded,
 };
 
 // Per-row completion of calculated and lookup columns, and the hooks around opening.

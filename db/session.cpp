@@ -137,7 +137,17 @@ std::unique_ptr<QueryCursor> DbSession::open_once(const Source& source, const Pa
   return cursor;
 }
 
+void DbSession::run_in(Transaction& transaction, const QueryDef& def, const Params& params) {
+  try {
+    first_round_trip([&] { return open_once(Source{def, def.text, true}, params, transaction); });
+  } catch (const DbError& failure) {
+    if (attachment_lost(failure)) slot_.broken = true;
+    throw;
+  }
+}
+
 void DbSession::run(const QueryDef& def, const Params& params) {
+  if (held_ != nullptr) return run_in(*held_, def, params);
   auto [prepared_query, transaction] = first_round_trip([&] {
     PreparedQuery& prepared = prepare(def.text, true);
     prepared.bind(def, params);

@@ -46,8 +46,14 @@ class DbSession final : private RowLookups {
   std::unique_ptr<QueryCursor> open_client_statement(std::string_view text, Transaction* transaction,
                                                      ClientStatements allowed = ClientStatements::Any,
                                                      const Params& params = {});
-  // Runs a write statement or procedure call in its own transaction and commits it.
+  // Runs a write statement or procedure call in its own transaction and commits it; while
+  // a transaction is held, in that one, left for its holder to commit.
   void run(const QueryDef& def, const Params& params);
+  // Runs a write statement in transaction, without committing it.
+  void run_in(Transaction& transaction, const QueryDef& def, const Params& params);
+  // A write that must commit together with more (its idempotency key and answer): the
+  // writes of the request run in transaction until it is let go (nullptr).
+  void hold_writes(Transaction* transaction) noexcept { held_ = transaction; }
 
   // A read-write transaction that waits for row locks up to lock_timeout, or (when not
   // given) until the request's lock deadline, in whole seconds. Once that deadline has
@@ -92,6 +98,7 @@ class DbSession final : private RowLookups {
   PooledAttachment& slot_;
   std::chrono::steady_clock::time_point lock_deadline_;
   bool used_ = false;  // a round trip of this request has succeeded
+  Transaction* held_ = nullptr;
   std::vector<std::unique_ptr<PreparedQuery>> one_off_;
 };
 

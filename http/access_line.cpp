@@ -42,7 +42,8 @@ std::string json_string(std::string_view raw) {
 std::string access_text(const AccessFacts& facts) {
   return iso_time(facts.time) + " " + std::string(facts.client) + " " + text::escape_controls(facts.method) + " " +
          text::escape_controls(facts.path) + " " + std::to_string(facts.status) + " " + std::string(facts.route) + " " +
-         std::string(facts.outcome) + " " + std::to_string(facts.bytes) + " " + milliseconds_text(facts.milliseconds);
+         std::string(facts.outcome) + " " + std::to_string(facts.bytes) + " " + milliseconds_text(facts.milliseconds) +
+         (facts.device.empty() ? "" : " device=" + std::string(facts.device));
 }
 
 std::string access_json(const AccessFacts& facts) {
@@ -50,7 +51,8 @@ std::string access_json(const AccessFacts& facts) {
          ",\"method\":" + json_string(facts.method) + ",\"path\":" + json_string(facts.path) +
          ",\"status\":" + std::to_string(facts.status) + ",\"route\":" + json_string(facts.route) +
          ",\"outcome\":" + json_string(facts.outcome) + ",\"bytes\":" + std::to_string(facts.bytes) +
-         ",\"ms\":" + milliseconds_text(facts.milliseconds) + "}";
+         ",\"ms\":" + milliseconds_text(facts.milliseconds) +
+         (facts.device.empty() ? "" : ",\"device\":" + json_string(facts.device)) + "}";
 }
 
 }  // namespace vantor::http

@@ -20,13 +20,15 @@ struct AccessFacts {
   std::string_view outcome;
   std::size_t bytes = 0;
   double milliseconds = 0;
+  std::string_view device;  // the device key's name; empty (and left out) without keys
 };
 
-// "2026-12-11T10:42:01.123Z 127.0.0.1 GET /price 200 price data 1234 1.2"; the method and
-// the path with their control characters escaped.
+// "2026-12-11T10:42:01.123Z 127.0.0.1 GET /price 200 price data 1234 1.2", then
+// " device=till-1" when the device has a key; the method and the path with their control
+// characters escaped.
 std::string access_text(const AccessFacts& facts);
 // {"time":"...","client":"...","method":"GET","path":"/price","status":200,"route":"price",
-//  "outcome":"data","bytes":1234,"ms":1.2}
+//  "outcome":"data","bytes":1234,"ms":1.2}, with "device" last when the device has a key
 std::string access_json(const AccessFacts& facts);
 
 }  // namespace vantor::http

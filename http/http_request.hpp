@@ -22,6 +22,9 @@ struct HttpRequest {
   std::string authorization;    // the Authorization header, empty when absent
   std::string accept_encoding;  // the codings the client takes, empty when it says none
   std::string if_none_match;    // the tags of the versions the client holds
+  // A write's idempotency key: the Idempotency-Key header, or a last parameter "rid=" on
+  // the routes that take one; empty when absent.
+  std::string idempotency_key;
   std::string body;
   std::string remote_address;
   // When its first byte arrived: every wait of the request counts from here.
@@ -31,6 +34,10 @@ struct HttpRequest {
   // Decided once, by the application's router, before the request is scheduled.
   const Route* route = nullptr;
   RouteClass route_class = RouteClass::Lookup;
+  // Who sends it, decided with the route: the name of its device key and its scope ("read",
+  // "write", "adhoc"); both empty while there are no device keys.
+  std::string device;
+  std::string_view device_scope;
 
   // Requests that can wait on a row lock never take every worker.
   bool may_wait_on_lock() const { return http::may_wait_on_lock(route_class); }

@@ -10,6 +10,7 @@
 #include "db/session.hpp"
 #include "encode/finish_response.hpp"
 #include "http/cancellation.hpp"
+#include "http/device_keys.hpp"
 #include "http/request_helpers.hpp"
 #include "http/request_log.hpp"
 
@@ -37,6 +38,10 @@ struct RequestOptions {
   std::chrono::milliseconds adhoc_timeout{};  // then cancelled
   bool compression{};                         // validators, 304 and content coding
   std::size_t compress_min_bytes{};           // smaller answers are not coded
+  // The devices that may call, by their keys; none: anyone the allow list lets in.
+  std::shared_ptr<const DeviceKeys> device_keys;
+  std::size_t device_inflight{};          // requests one device may have in flight; 0: no bound
+  std::chrono::hours idempotency_keep{};  // how long a write's idempotency key is kept
 };
 
 class ServerOptions {

@@ -11,7 +11,9 @@
 #include "db/session.hpp"
 #include "http/access_line.hpp"
 #include "http/client_coding.hpp"
+#include "http/device_admission.hpp"
 #include "http/endpoint_support.hpp"
+#include "http/keyed_write.hpp"
 #include "http/param_list.hpp"
 #include "http/route_table.hpp"
 #include "text/ascii.hpp"
@@ -41,7 +43,8 @@ void note_lost_characters(const std::vector<std::string>& entries, RequestLog& l
 // Who called what, with which parameters: the head of the request's log block.
 ParamList logged_request(const HttpRequest& request, std::string_view path, RequestLog& log) {
   ParamList params(build_param_list(request.target, request.content_type, request.body));
-  log.log(request.remote_address);
+  log.log(request.device.empty() ? request.remote_address
+                                 : request.remote_address + " (device " + request.device + ")");
   log.log(std::string(path));
   log.parameters(params.entries());
   note_lost_characters(params.entries(), log);
@@ -58,8 +61,9 @@ void log_unsettled(const Route& route, ServerContext& server) {
 
 // A write whose commit had no known outcome is looked for once the database answers.
 void settle_later(const std::exception& failure, const Route& route, const ParamList& params,
-                  const HttpRequest& request, ServerContext& server) {
+                  const HttpRequest& request, ServerContext& server, const std::optional<WriteKey>& key) {
   if (dynamic_cast<const db::OutcomeUnknown*>(&failure) == nullptr) return;
+  if (key && server.landings != nullptr) return server.landings->settle(key_landing(*key, request.remote_address));
   if (route.landing == nullptr || server.landings == nullptr) {
     log_unsettled(route, server);
     return;
@@ -67,30 +71,63 @@ void settle_later(const std::exception& failure, const Route& route, const Param
   server.landings->settle(route.landing(params, request.remote_address));
 }
 
+// The request's idempotency key as its write keeps it; none for a request without one.
+// A route that writes but cannot keep a key refuses one: ignoring it could count twice.
+std::optional<WriteKey> write_key_of(const HttpRequest& request, const Route& route, const ParamList& params) {
+  if (request.idempotency_key.empty() || route.writes == Writes::No) return std::nullopt;
+  if (!route.once_by_key) {
+    throw std::runtime_error("an idempotency key was sent, and " + std::string(route.path) +
+                             " cannot run once by key: refused, nothing run");
+  }
+  if (const auto fault = write_key_fault(request.idempotency_key))
+    throw std::runtime_error(*fault + ": refused, nothing run");
+  return WriteKey{request.device, request.idempotency_key, std::string(route.label), params_hash(params.entries())};
+}
+
+RouteResult run_endpoint(RequestContext& ctx, const Route& route) {
+  if (route.endpoint != nullptr) {
+    route.endpoint(ctx);
+  } else if (route.rows) {
+    answer_route_rows(ctx, route);
+  } else {
+    ctx.db.ensure_alive();  // no database needed, but an unreachable one still shows
+  }
+  ctx.db.finish();
+  const Outcome outcome = ctx.answer_text == kFallbackAnswer ? Outcome::Fallback : Outcome::Data;
+  const bool echo = route.echoed && ctx.options.echo;
+  return {encode::FinishResponse(std::move(ctx.answer_text), ctx.answer_kind, echo, ctx.log,
+                                 ctx.options.json_escape_controls),
+          outcome};
+}
+
+RouteResult run_keyed(RequestContext& ctx, const Route& route, const WriteKey& key) {
+  Outcome outcome = Outcome::Data;
+  KeyedAnswer keyed = run_once_by_key(
+      ctx.db, key, ctx.log,
+      [&] {
+        RouteResult result = run_endpoint(ctx, route);
+        outcome = result.outcome;
+        return std::pair<encode::FinishedAnswer, bool>(std::move(result.answer), result.outcome == Outcome::Data);
+      },
+      ctx.options.idempotency_keep);
+  const bool refused = keyed.outcome == KeyedOutcome::Running || keyed.outcome == KeyedOutcome::Mismatch;
+  return {std::move(keyed.answer), refused ? Outcome::Failure : outcome};
+}
+
 // The one place where a failure becomes an answer: a database that cannot be reached
 // gives the empty answer, any other failure "Some Error !!". The operator reads why.
 RouteResult run_route(const HttpRequest& request, std::string_view path, const Route& route, db::DbSession& session,
                       ServerContext& server, const RequestOptions& options, RequestLog& log) {
   const ParamList params = logged_request(request, path, log);
+  std::optional<WriteKey> key;
   try {
     RequestContext ctx{params, session, log, options, *request.cancellation};
-    if (route.endpoint != nullptr) {
-      route.endpoint(ctx);
-    } else if (route.rows) {
-      answer_route_rows(ctx, route);
-    } else {
-      session.ensure_alive();  // no database needed, but an unreachable one still shows
-    }
-    session.finish();
-    const Outcome outcome = ctx.answer_text == kFallbackAnswer ? Outcome::Fallback : Outcome::Data;
-    const bool echo = route.echoed && options.echo;
-    return {
-        encode::FinishResponse(std::move(ctx.answer_text), ctx.answer_kind, echo, log, options.json_escape_controls),
-        outcome};
+    key = write_key_of(request, route, params);
+    return key ? run_keyed(ctx, route, *key) : run_endpoint(ctx, route);
   } catch (const std::exception& failure) {
     log.failure(failure);
     if (db::lock_conflict(failure)) server.metrics.count_lock_timeout();
-    settle_later(failure, route, params, request, server);
+    settle_later(failure, route, params, request, server, key);
     if (session.unreachable(failure)) return {encode::empty_answer(), Outcome::Empty};
     return {encode::error_answer(), Outcome::Failure};
   }
@@ -146,13 +183,19 @@ HttpAnswer answered(const HttpRequest& request, std::string_view path, const Rou
                             route.label,
                             outcome_name(result.outcome),
                             result.answer.body.size(),
-                            std::chrono::duration<double, std::milli>(took).count()};
+                            std::chrono::duration<double, std::milli>(took).count(),
+                            request.device};
     log.access(options.access_json ? access_json(facts) : access_text(facts));
   }
   LogBlock block = log.take();
   block.route = route.label;
   block.outcome = outcome_name(result.outcome);
   block.client = request.remote_address;
+  block.device = request.device;
+  if (server.devices != nullptr) {
+    server.devices->seen(request.device.empty() ? request.remote_address : request.device, request.device_scope,
+                         request.remote_address, result.outcome == Outcome::Failure || result.answer.status >= 400);
+  }
   block.milliseconds = std::chrono::duration<double, std::milli>(took).count();
   server.activity_log.publish(std::move(block));
   return std::move(result.answer);
@@ -180,6 +223,20 @@ HttpAnswer IdHTTPServer1CommandGet(const HttpRequest& request, ServerContext& se
                            ? closed_route(request, path, route, *options, log)
                            : borrow_and_run(request, path, route, server, *options, log);
   return answered(request, path, route, std::move(result), server, *options, log, false);
+}
+
+Admission RequestFront::admit(HttpRequest& request) {
+  if (request.route == nullptr) route_request(request);
+  const auto options = server_.options.snapshot();
+  DeviceCheck check = check_device(request, *request.route, *options, server_.devices);
+  if (check.refusal == 0) return {std::nullopt, std::move(check.hold)};
+  if (server_.devices != nullptr) server_.devices->count_refusal(check.refusal);
+  RequestLog log;
+  logged_request(request, path_of(request.target), log);
+  log.failure(check.why);
+  RouteResult refused{refusal_answer(check.refusal), Outcome::Failure};
+  return {answered(request, path_of(request.target), *request.route, std::move(refused), server_, *options, log, true),
+          nullptr};
 }
 
 std::optional<HttpAnswer> RequestFront::run_now_if_free(const HttpRequest& request) {

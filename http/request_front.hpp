@@ -7,6 +7,7 @@
 #include "db/attachment_pool.hpp"
 #include "db/upgrade_gate.hpp"
 #include "http/answer_coding.hpp"
+#include "http/device_registry.hpp"
 #include "http/http_request.hpp"
 #include "http/in_flight.hpp"
 #include "http/landing_checks.hpp"
@@ -32,6 +33,8 @@ struct ServerContext {
   LandingChecks* landings = nullptr;
   // Where coded answers are kept and counted; none: coded each time, counted nowhere.
   CodingPlace coding = {};
+  // The devices seen and their requests in flight; none: no device is bounded or shown.
+  DeviceRegistry* devices = nullptr;
 };
 
 // Borrows an attachment (the empty answer when the database cannot be reached; the
@@ -51,6 +54,9 @@ class RequestFront final : public RequestRunner {
   explicit RequestFront(ServerContext& server) : server_(server) {}
 
   void route(HttpRequest& request) override { route_request(request); }
+  // Takes the device key and rid= off the request, names its device and refuses it when
+  // it may not run (401, 403) or its device has too many in flight (429).
+  Admission admit(HttpRequest& request) override;
   // The request at once, for one that cannot wait on a lock, when an attachment is free
   // and no upgrade runs or waits; nothing otherwise.
   std::optional<HttpAnswer> run_now_if_free(const HttpRequest& request) override;

@@ -24,6 +24,7 @@ struct LogBlock {
   std::string route;    // the route's label ("price", "other")
   std::string outcome;  // data, failure, empty or fallback
   std::string client;
+  std::string device;  // the device key's name; empty without keys
   double milliseconds = 0;
 };
 

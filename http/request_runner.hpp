@@ -3,11 +3,19 @@
 // clients' port; the admin answers run the admin listener's.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "http/http_request.hpp"
 
 namespace vantor::http {
+
+// Whether a routed request may run: the answer of one that may not, and what a request
+// that may holds until its answer's last byte is written.
+struct Admission {
+  std::optional<HttpAnswer> refusal;
+  std::shared_ptr<void> hold;
+};
 
 class RequestRunner {
  public:
@@ -15,6 +23,9 @@ class RequestRunner {
   // On the event loop, once per request, before it is scheduled: sets its route and
   // route class.
   virtual void route(HttpRequest& request) = 0;
+  // On the event loop, after route: whether the request may run (who sends it, how many
+  // of theirs are in flight). Everyone may by default.
+  virtual Admission admit(HttpRequest& request) { return {}; }
   // On the event loop: runs the request at once when it can do so without waiting (an
   // attachment is free, nothing holds the requests off); nothing when it cannot, and the
   // request then goes to a worker.

@@ -25,9 +25,12 @@ std::string response_head(const HttpAnswer& answer, bool keep_alive) {
     case 304: head += "304 Not Modified"; break;
     case 400: head += "400 Bad Request"; break;
     case 401: head += "401 Unauthorized"; break;
+    case 403: head += "403 Forbidden"; break;
     case 404: head += "404 Not Found"; break;
     case 405: head += "405 Method Not Allowed"; break;
     case 409: head += "409 Conflict"; break;
+    case 422: head += "422 Unprocessable Content"; break;
+    case 429: head += "429 Too Many Requests"; break;
     case 503: head += "503 Service Unavailable"; break;
     default: head += "200 OK";
   }

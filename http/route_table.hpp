@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/query_def.hpp"
+#include "http/device_keys.hpp"
 #include "http/http_request.hpp"
 #include "http/landing_checks.hpp"
 #include "http/request_context.hpp"
@@ -68,7 +69,15 @@ struct Route {
   // With compression on, its data answers may be coded when worth it (a read route's
   // answers; not a Base64 picture, which gains little).
   bool may_be_coded = true;
+  // A write that runs once per idempotency key: its key, parameters and answer commit with
+  // it. Another route that writes refuses a key (its writes cannot commit with one).
+  bool once_by_key = false;
 
+  // What a device's key must allow for it.
+  Scope scope() const {
+    if (client_statement()) return Scope::Adhoc;
+    return writes == Writes::No ? Scope::Read : Scope::Write;
+  }
   // The route writes, or can wait on a row lock that another transaction holds.
   bool may_wait_on_lock() const { return http::may_wait_on_lock(route_class); }
   // The route runs the caller's own statement: the ad-hoc setting closes it, makes it

@@ -1,6 +1,7 @@
 // A connection's life: its start and close, the wait for a request, dispatch (inline on
 // the loop or to a worker) and the watch for a client that hangs up meanwhile.
 #include "http/session.hpp"
+#include "http/request_credentials.hpp"
 
 #include <utility>  // before Asio, which uses std::exchange
 
@@ -99,6 +100,7 @@ HttpRequest Session::request_from_message() {
   request.authorization = std::string(message[bhttp::field::authorization]);
   request.accept_encoding = std::string(message[bhttp::field::accept_encoding]);
   request.if_none_match = std::string(message[bhttp::field::if_none_match]);
+  request.idempotency_key = idempotency_key_of(std::string(message["Idempotency-Key"]));
   request.body = std::move(message.body());
   request.remote_address = client_of(message, remote_address_, *state_->access.load());
   request.arrived = arrived_;
@@ -121,6 +123,9 @@ void Session::dispatch() {
   parser_.reset();
   if (!state_->allowed(request.remote_address)) return close();
   state_->runner.route(request);
+  Admission admission = state_->runner.admit(request);
+  if (admission.refusal) return answer_with(std::move(*admission.refusal));
+  admitted_ = std::move(admission.hold);
   // only lookups run on the loop: a big list there would hold the loop's other lookups
   if (runs_inline(request.route_class) && run_inline(request)) return;
   running_ = request.cancellation;

@@ -79,6 +79,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool closed_ = false;
   std::atomic<bool> client_gone_{false};
   std::shared_ptr<Cancellation> running_;  // of the request a worker has, on the loop only
+  std::shared_ptr<void> admitted_;         // the request's place in flight, until its last byte
   HttpAnswer answer_;
   std::size_t answer_held_ = 0;  // counted in the answer budget for answer_
   std::string head_bytes_;

@@ -93,6 +93,7 @@ void Session::finish_answer(bool written) {
   answer_ = {};
   head_bytes_ = {};
   give_back_answer_room();
+  admitted_.reset();
   in_request_ = false;
   if (!written) return close();
   if (!keep_alive_ || state_->stopping) return close_after_answer();

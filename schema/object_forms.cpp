@@ -19,7 +19,7 @@ constexpr Final kFinal[] = {
     {Object::CrInventory, Kind::Table},   {Object::DoPrice, Kind::Procedure},  {Object::CrProduct, Kind::Procedure},
     {Object::CrVPrices, Kind::View},      {Object::CrMyInv2, Kind::Procedure}, {Object::CrMyIte, Kind::Procedure},
     {Object::CrReserve, Kind::Procedure}, {Object::DoRoom, Kind::Procedure},   {Object::MinvTr1, Kind::Trigger},
-    {Object::MinvTr2, Kind::Trigger},
+    {Object::MinvTr2, Kind::Trigger},     {Object::CrWriteKeys, Kind::Table},
 };
 
 std::string stored_select(Kind kind, const std::string& name) {

@@ -348,6 +348,19 @@ or    (cfromdate < :fromdate and ctodate > :todate and :fromdate <= :todate) )) 
 SUSPEND;
 END
 END)sql"},
+      // table VANTOR_WRITE_KEYS: a write sent with an idempotency key runs once per key and
+      // device; its answer is kept (as hex, so that no character set touches its bytes) for
+      // a retry whose first answer was lost
+      {Object::CrWriteKeys, "VANTOR_WRITE_KEYS", Connection::Main, R"sql(CREATE TABLE VANTOR_WRITE_KEYS (
+  DEVICE VARCHAR(64) CHARACTER SET ASCII NOT NULL,
+  IDEM_KEY VARCHAR(200) CHARACTER SET ASCII NOT NULL,
+  ROUTE VARCHAR(32) CHARACTER SET ASCII NOT NULL,
+  PARAMS_HASH VARCHAR(64) CHARACTER SET ASCII NOT NULL,
+  CREATED DATE NOT NULL,
+  ANSWER_TYPE VARCHAR(64) CHARACTER SET ASCII,
+  ANSWER_HEX VARCHAR(32000) CHARACTER SET ASCII,
+  CONSTRAINT VANTOR_WRITE_KEYS_PK PRIMARY KEY (DEVICE, IDEM_KEY)
+))sql"},
   };
 }
 

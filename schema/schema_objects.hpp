@@ -25,6 +25,7 @@ enum class Object {
   CrMyIte,      // procedure MYITE
   CrReserve,    // procedure MOBRSERVE
   DoRoom,       // procedure DOROOM (a booking across the whole range counts too)
+  CrWriteKeys,  // table VANTOR_WRITE_KEYS: the writes' idempotency keys and answers
 };
 
 struct SchemaObject {

@@ -207,6 +207,7 @@ UpgradeOutcome SchemaUpgrade::run(const std::function<void(const std::string&)>&
     step(ddl, {"DROP TRIGGER MINVENTORYTRIGGER1", "DROP TRIGGER MINVENTORYTRIGGER2"});  // 24
     install(connections, {Object::MinvTr1, Object::MinvTr2});                           // 25
     ddl.disconnect();
+    install(connections, {Object::CrWriteKeys});  // the writes' idempotency keys
   } catch (const std::exception& failure) {
     return {false, std::string("update stopped: ") + failure.what()};
   }

@@ -6,11 +6,11 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libboost-dev firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
-  libjpeg-dev libfltk1.3-dev libsystemd-dev dpkg-dev libdeflate-dev libzstd-dev libxxhash-dev
+  libjpeg-dev libfltk1.3-dev libsystemd-dev dpkg-dev libdeflate-dev libzstd-dev libxxhash-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev clang-format-14
   xvfb xdotool xclip x11-apps imagemagick wrk curl procps iproute2
-  haproxy openssl lintian help2man chromium python3-jsonschema python3-requests zstd
+  haproxy openssl lintian help2man chromium python3-jsonschema python3-requests python3-urllib3 zstd
 )
 
 sudo=""

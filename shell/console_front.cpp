@@ -91,6 +91,12 @@ namespace {
 bool send_to_journal(const JournalEntry& entry) {
   char milliseconds[32];
   std::snprintf(milliseconds, sizeof(milliseconds), "%.1f", entry.milliseconds);
+  if (!entry.device.empty()) {
+    return sd_journal_send("MESSAGE=%s", entry.message.c_str(), "PRIORITY=%d", entry.priority, "VANTOR_ROUTE=%s",
+                           entry.route.c_str(), "VANTOR_OUTCOME=%s", entry.outcome.c_str(), "VANTOR_CLIENT=%s",
+                           entry.client.c_str(), "VANTOR_MS=%s", milliseconds, "VANTOR_DEVICE=%s", entry.device.c_str(),
+                           nullptr) == 0;
+  }
   return sd_journal_send("MESSAGE=%s", entry.message.c_str(), "PRIORITY=%d", entry.priority, "VANTOR_ROUTE=%s",
                          entry.route.c_str(), "VANTOR_OUTCOME=%s", entry.outcome.c_str(), "VANTOR_CLIENT=%s",
                          entry.client.c_str(), "VANTOR_MS=%s", milliseconds, nullptr) == 0;
@@ -151,7 +157,7 @@ void ConsoleLog::publish(http::LogBlock block) {
   if (block.access) text += *block.access + '\n';
   if (!journal_) return output_.write(std::move(text));
   JournalEntry entry{
-      http::joined_lines(block.entries), 6, block.route, block.outcome, block.client, block.milliseconds};
+      http::joined_lines(block.entries), 6, block.route, block.outcome, block.client, block.milliseconds, block.device};
   if (block.access) entry.message += *block.access + '\n';
   if (!entry.message.empty()) entry.message.pop_back();  // the journal ends each entry itself
   if (block.outcome == "failure") entry.priority = 3;

@@ -28,6 +28,7 @@ struct JournalEntry {
   std::string outcome;
   std::string client;
   double milliseconds = 0;
+  std::string device;  // the device key's name; empty (and no field) without keys
 };
 
 class ConsoleOutput {
@@ -66,7 +67,7 @@ class ConsoleOutput {
 };
 
 // Under systemd (JOURNAL_STREAM set) each request's block is one journal entry, with the
-// fields VANTOR_ROUTE, VANTOR_OUTCOME, VANTOR_CLIENT and VANTOR_MS and a priority from
+// fields VANTOR_ROUTE, VANTOR_OUTCOME, VANTOR_CLIENT, VANTOR_MS (and VANTOR_DEVICE with device keys) and a priority from
 // its outcome (a failure an error, an empty answer a warning); when the journal does not
 // take it, the block goes to standard output with its failure lines at the error
 // priority.

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <variant>
@@ -21,6 +22,7 @@
 #include "shell/core/api_description.hpp"
 #include "shell/core/config_check.hpp"
 #include "shell/core/config_files.hpp"
+#include "shell/core/new_device_key.hpp"
 #include "shell/core/settings_file.hpp"
 #include "shell/core/socket_activation.hpp"
 #include "shell/core/version.hpp"
@@ -82,8 +84,8 @@ void wait_for_signals(CommandQueue& queue, sigset_t signals) {
 }
 
 constexpr const char* kUsage =
-    "usage: vantor-server [--config-dir DIR] [--update | --check-config [--files-only] | --openapi] | --help | "
-    "--version\n";
+    "usage: vantor-server [--config-dir DIR] [--update | --check-config [--files-only] | --openapi | "
+    "--new-key NAME SCOPE] | --help | --version\n";
 
 std::string help_text() {
   std::string text = "vantor-server " + shell::version_text() + ": publishes a Firebird ERP database over HTTP.\n\n" +
@@ -99,6 +101,9 @@ std::string help_text() {
                      "  --files-only      with --check-config: the files only, no login\n"
                      "  --openapi         print the API description (OpenAPI 3.1, JSON) and exit; the\n"
                      "                    answers' keys come from the database's columns\n"
+                     "  --new-key NAME SCOPE  print a new key for device NAME (SCOPE: read, write or\n"
+                     "                    adhoc) once and add its hash to keys_file; SIGHUP makes a\n"
+                     "                    running server take it\n"
                      "  --help            this text\n"
                      "  --version         the version and the commit it was built from\n"
                      "\n"
@@ -133,6 +138,7 @@ struct Arguments {
   bool check_config = false;
   bool files_only = false;
   bool openapi = false;
+  std::optional<std::pair<std::string, std::string>> new_key;  // name, scope
 };
 
 // The arguments, or the exit status when the program is done with them.
@@ -156,6 +162,9 @@ std::variant<Arguments, int> parse_arguments(int argc, char** argv) {
       arguments.openapi = true;
     } else if (argument == "--files-only") {
       arguments.files_only = true;
+    } else if (argument == "--new-key" && i + 2 < argc) {
+      arguments.new_key.emplace(argv[i + 1], argv[i + 2]);
+      i += 2;
     } else if (argument == "--config-dir" && i + 1 < argc) {
       arguments.folder = std::filesystem::absolute(argv[++i]);
     } else {
@@ -173,6 +182,10 @@ int main(int argc, char** argv) {
   if (const int* status = std::get_if<int>(&parsed)) return *status;
   const Arguments& arguments = std::get<Arguments>(parsed);
   if (arguments.check_config) return shell::check_config(arguments.folder, !arguments.files_only, std::cout);
+  if (arguments.new_key) {
+    return shell::add_device_key(arguments.folder, arguments.new_key->first, arguments.new_key->second, std::cout,
+                                 std::cerr);
+  }
   shell::ServerConfig config;
   try {
     config = shell::read_config(arguments.folder);

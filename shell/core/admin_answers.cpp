@@ -22,6 +22,22 @@ http::HttpAnswer text_answer(int status, std::string body) {
   return answer;
 }
 
+// Requests by device are counted for devices with keys only: their number is bounded by
+// the keys file's lines (a revoked device keeps its series until a restart). Client
+// addresses come and go, so they get no series of their own.
+void write_device_metrics(http::PrometheusText& out, const http::DeviceRegistry& devices) {
+  out.family("vantor_device_requests_total", "Requests by the device of their key.", "counter");
+  for (const auto& row : devices.rows()) {
+    if (!row.scope.empty()) out.sample("vantor_device_requests_total", {{"device", row.name}}, row.requests);
+  }
+  const auto refusals = devices.refusals();
+  out.family("vantor_device_refusals_total",
+             "Requests refused: 401 without a known key, 403 outside its scope, 429 past device_inflight.", "counter");
+  out.sample("vantor_device_refusals_total", {{"status", "401"}}, refusals[0]);
+  out.sample("vantor_device_refusals_total", {{"status", "403"}}, refusals[1]);
+  out.sample("vantor_device_refusals_total", {{"status", "429"}}, refusals[2]);
+}
+
 }  // namespace
 
 http::HttpAnswer live_answer(const http::HttpRequest&, Application&) { return text_answer(200, "live\n"); }
@@ -60,6 +76,7 @@ http::HttpAnswer metrics_answer(const http::HttpRequest&, Application& applicati
   out.counter("vantor_link_down_total", "Times the database link was found down.",
               probe != nullptr ? probe->down_periods() : 0);
   out.counter("vantor_upgrade_runs_total", "Schema upgrade runs.", application.upgrade_runs());
+  write_device_metrics(out, application.devices());
   out.family("vantor_build_info", "The version and commit the program was built from; always 1.", "gauge");
   out.sample("vantor_build_info", {{"version", version()}, {"commit", commit()}}, std::uint64_t{1});
   write_process_metrics(out, application.started());

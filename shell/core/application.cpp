@@ -51,6 +51,7 @@ Application::Application(OperatorFront& front, http::ActivityLog& log, ServerCon
   landings_ = std::make_unique<http::LandingChecks>(*pool_, feed_, config_.db.probe_interval);
   context_->landings = landings_.get();
   context_->coding.cache = &coded_cache_;
+  context_->devices = &devices_;
   front_runner_ = std::make_unique<http::RequestFront>(*context_);
   admin_runner_ = std::make_unique<AdminAnswers>(*this);
 }

@@ -96,6 +96,7 @@ class Application {
   db::UpgradeGate& gate() { return gate_; }
   http::ServerOptions& options() { return options_; }
   const http::CodedCache& coded_cache() const { return coded_cache_; }
+  const http::DeviceRegistry& devices() const { return devices_; }
   http::HttpServer& server() { return *server_; }
   const http::HttpServer& server() const { return *server_; }
 
@@ -124,6 +125,7 @@ class Application {
   ConsoleAccess console_access_;
   std::vector<std::string> console_notes_;  // for the operator at start
   http::InFlight in_flight_;
+  http::DeviceRegistry devices_;
   http::RefusalLog refusals_{feed_, metrics_};
   MemoryReturn memory_return_;  // on the server's first loop only
   const std::chrono::system_clock::time_point started_ = std::chrono::system_clock::now();

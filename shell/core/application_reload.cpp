@@ -18,6 +18,14 @@ std::string value_of(const ServerConfig& config, const std::string& key) {
   return found == config.values.end() ? std::string() : found->second;
 }
 
+// What tells whether a key changed: its value, and for the keys file its lines too, so
+// that a revoked key goes at the next reload.
+std::string compared_value(const ServerConfig& config, const std::string& key) {
+  std::string value = value_of(config, key);
+  if (key == "keys_file" && config.options.device_keys) value += "\n" + config.options.device_keys->fingerprint();
+  return value;
+}
+
 std::string joined(const std::vector<std::string>& keys) {
   std::string text;
   for (const auto& key : keys) text += (text.empty() ? "" : ", ") + key;
@@ -51,7 +59,7 @@ ReloadOutcome Application::reload(const ConfigReading& reading) {
   std::vector<std::string> keys{"port", "database"};
   for (const Setting& setting : settings_table()) keys.emplace_back(setting.key);
   for (const auto& key : keys) {
-    if (value_of(config_, key) == value_of(fresh, key)) continue;
+    if (compared_value(config_, key) == compared_value(fresh, key)) continue;
     const Setting* setting = find_setting(key);
     if (setting == nullptr || !reloadable(*setting)) {
       outcome.restart.push_back(key);

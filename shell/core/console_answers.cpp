@@ -78,6 +78,22 @@ std::string chart_json(const std::vector<MetricsHistory::Second>& seconds) {
   return "{" + field("requests", requests + "]") + "," + field("failures", failures + "]") + "}";
 }
 
+// The devices the server has seen, the last seen first: at most 100 rows on the page.
+std::string devices_json(const http::DeviceRegistry& devices) {
+  std::string out = "[";
+  std::size_t shown = 0;
+  for (const auto& row : devices.rows()) {
+    if (shown++ == 100) break;
+    if (out.size() > 1) out += ",";
+    const auto seen = std::chrono::duration_cast<std::chrono::seconds>(row.last_seen.time_since_epoch()).count();
+    out += "{" + field("name", text::json_quoted(row.name)) + "," + field("scope", text::json_quoted(row.scope)) + "," +
+           field("lastSeen", std::to_string(seen)) + "," + field("requests", std::to_string(row.recent_requests)) +
+           "," + field("failures", std::to_string(row.recent_failures)) + "," +
+           field("address", text::json_quoted(row.address)) + "}";
+  }
+  return out + "]";
+}
+
 std::string state_json(Application& application) {
   const auto uptime =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - application.started());
@@ -97,6 +113,8 @@ std::string state_json(Application& application) {
   out += field("compression", options->compression ? "true" : "false") + ",";
   out += field("compressMinBytes", std::to_string(options->compress_min_bytes)) + ",";
   out += field("codedHits", std::to_string(application.coded_cache().hits())) + ",";
+  out += field("deviceKeys", std::to_string(options->device_keys ? options->device_keys->size() : 0)) + ",";
+  out += field("devices", devices_json(application.devices())) + ",";
   out += field("upgrading", application.upgrading() ? "true" : "false") + ",";
   out += field("busy", std::to_string(pool.size() - idle)) + ",";
   out += field("idle", std::to_string(idle)) + ",";

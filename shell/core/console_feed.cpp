@@ -40,8 +40,9 @@ std::string block_event(std::uint64_t number, const http::LogBlock& block) {
   std::string data = "{\"n\":" + std::to_string(number) + ",\"time\":" + text::json_quoted(local_time_now()) +
                      ",\"route\":" + text::json_quoted(block.route) +
                      ",\"outcome\":" + text::json_quoted(block.outcome) +
-                     ",\"client\":" + text::json_quoted(block.client) + ",\"ms\":" + milliseconds +
-                     ",\"text\":" + text::json_quoted(text) + "}";
+                     ",\"client\":" + text::json_quoted(block.client) +
+                     (block.device.empty() ? "" : ",\"device\":" + text::json_quoted(block.device)) +
+                     ",\"ms\":" + milliseconds + ",\"text\":" + text::json_quoted(text) + "}";
   return sse("block", data);
 }
 

@@ -42,6 +42,7 @@ struct ServerConfig {
   std::vector<int> admin_sockets;          // its listening sockets when systemd passed them
   std::filesystem::path admin_token_file;  // the operator console's token; empty: none
   std::filesystem::path access_log_file;   // where access lines go; empty: with the activity log
+  std::filesystem::path keys_file;         // the devices' keys; empty: none
   http::RequestOptions options;            // what requests read, at start
   std::size_t compress_cache = 0;          // coded bytes of recent answers kept
   AdhocLogin adhoc_login;                  // in use when its user is set

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <charconv>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "shell/core/first_line.hpp"
@@ -107,6 +109,31 @@ std::string password_from(const path& file, ServerConfig& config) {
     config.warnings.push_back("the password file " + file.string() + " can be read by every user of this machine");
   }
   return *line;
+}
+
+// The devices of a keys file; a file that cannot be read or has a wrong line is a problem,
+// never "no keys": a keys file that is set always guards.
+std::shared_ptr<const http::DeviceKeys> device_keys_from(const path& file, ServerConfig& config) {
+  config.keys_file = file;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::invalid_argument("the keys file " + file.string() + " cannot be read");
+  std::ostringstream text;
+  text << in.rdbuf();
+  struct stat info {};
+  if (::stat(file.c_str(), &info) == 0 && (info.st_mode & S_IWOTH) != 0) {
+    config.warnings.push_back("the keys file " + file.string() + " can be written by every user of this machine");
+  }
+  return std::make_shared<const http::DeviceKeys>(http::DeviceKeys::parse(text.str()));
+}
+
+// "7d" days, "36h" hours; at least an hour.
+std::chrono::hours keep_time(std::string_view value) {
+  if (value.size() < 2 || (value.back() != 'd' && value.back() != 'h')) {
+    throw std::invalid_argument("'" + std::string(value) + "' is not a number of days (7d) or hours (36h)");
+  }
+  const std::uint64_t number = whole(value.substr(0, value.size() - 1));
+  if (number == 0) throw std::invalid_argument("0 is not allowed here");
+  return std::chrono::hours(value.back() == 'd' ? number * 24 : number);
 }
 
 }  // namespace
@@ -240,6 +267,28 @@ const std::vector<Setting>& settings_table() {
        "coded bytes of recent answers kept, so that an unchanged list is not coded again (`K`, `M`, `G`; `0`: "
        "none kept); apart from `answer_budget`",
        nullptr, [](auto v, auto&, auto& c) { c.compress_cache = size(v); }},
+      {"keys_file", "", "FILE", "(none: no device keys)",
+       "one line per device, `NAME SCOPE SHA256` (made by `--new-key`): then every request needs a known key "
+       "(`Authorization: Bearer KEY`, or a last parameter `key=KEY`) whose scope (`read`, `write`, `adhoc`) "
+       "allows its route, else 401 or 403; a reload reads the file anew",
+       [](Reload& r) {
+         r.running.keys_file = r.fresh.keys_file;
+         r.running.options.device_keys = r.fresh.options.device_keys;  // what the next reload compares
+         r.options.device_keys = r.fresh.options.device_keys;
+       },
+       [](auto v, auto& folder, auto& c) {
+         c.options.device_keys = v.empty() ? nullptr : device_keys_from(folder / path(v), c);
+       }},
+      {"device_inflight", "0", "", "`0` (no bound)",
+       "requests one device (its key, or its client address without keys) may have in flight, from dispatch "
+       "to the answer's last byte; more get 429 with `Retry-After`",
+       [](Reload& r) { r.options.device_inflight = r.fresh.options.device_inflight; },
+       [](auto v, auto&, auto& c) { c.options.device_inflight = whole(v); }},
+      {"idempotency_keep", "7d", "", "`7d`",
+       "how long a write's `Idempotency-Key` (or `rid=`) is kept, so that its retry gets the first answer "
+       "(`d` days, `h` hours); older keys are purged in batches",
+       [](Reload& r) { r.options.idempotency_keep = r.fresh.options.idempotency_keep; },
+       [](auto v, auto&, auto& c) { c.options.idempotency_keep = keep_time(v); }},
       {"allow", "", "NETWORK, ...", "(everyone)",
        "`NETWORK, ...` (`192.168.1.0/24`, `fd00::/8`, a bare address for one host): connections from elsewhere "
        "are closed without an answer",

@@ -19,5 +19,12 @@ TEST(AccessLine, TextAndJsonWithMillisecondsStatusAndRoute) {
   EXPECT_NE(access_json(facts).find(R"("path":"/x\"y\\z\\n\\x1b")"), std::string::npos) << access_json(facts);
 }
 
+TEST(AccessLine, TheDeviceOfAKeyComesLastAndOnlyWithKeys) {
+  const auto time = std::chrono::system_clock::from_time_t(1796982721);
+  AccessFacts facts{time, "127.0.0.1", "GET", "/price", 200, "price", "data", 12, 1.25, "till-1"};
+  EXPECT_EQ(access_text(facts), "2026-12-11T09:52:01.000Z 127.0.0.1 GET /price 200 price data 12 1.2 device=till-1");
+  EXPECT_NE(access_json(facts).find(R"("ms":1.2,"device":"till-1"})"), std::string::npos) << access_json(facts);
+}
+
 }  // namespace
 }  // namespace vantor::http

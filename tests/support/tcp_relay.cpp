@@ -93,8 +93,14 @@ void TcpRelay::stall() {
 
 void TcpRelay::stall_after(int replies) { stall_after_ = replies; }
 
+void TcpRelay::hold_replies() {
+  holding_replies_ = true;
+  (void)!::write(wake_[1], "x", 1);
+}
+
 void TcpRelay::resume() {
   stalled_ = false;
+  holding_replies_ = false;
   stall_after_ = -1;
   drop_quiet_ms_ = -1;
   (void)!::write(wake_[1], "x", 1);
@@ -167,12 +173,13 @@ void TcpRelay::run() {
     }
     std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listener_, static_cast<short>(listener_ >= 0 ? POLLIN : 0), 0}};
     const bool passing = !stalled_;
+    const bool holding = holding_replies_;
     if (passing) {
       for (const auto& pair : pairs_) {
         const bool may_send_down = rate == 0 || pair.allowance >= 1;
         const bool pair_passing = pair.replies_left != 0;
         fds.push_back({pair.client, static_cast<short>(pair_passing ? POLLIN : 0), 0});
-        fds.push_back({pair.upstream, static_cast<short>(pair_passing && may_send_down ? POLLIN : 0), 0});
+        fds.push_back({pair.upstream, static_cast<short>(pair_passing && may_send_down && !holding ? POLLIN : 0), 0});
       }
     }
     const int waited = ::poll(fds.data(), fds.size(), rate > 0 || quiet >= 0 ? 10 : 1000);

@@ -1,4 +1,5 @@
-// A TCP relay between the server under test and the Firebird server, which can stall
+// A TCP relay between the server under test and the Firebird server (or a client and the
+// server under test), which can stall
 // (stop passing bytes while every connection stays open, as a hung host or a pulled
 // cable does), cut the link (close every connection), refuse new connections (nothing
 // listens), drop the bytes of the connections that sat idle (as a firewall that forgot
@@ -31,6 +32,9 @@ class TcpRelay {
   // Connections made from now on pass the first replies of the Firebird server (what one
   // read from it gets), then stall; resume() ends it for every connection.
   void stall_after(int replies);
+  // Passes what clients send and holds back every reply (an answer lost on its way
+  // back, once cut() ends the connections); resume() ends it.
+  void hold_replies();
   // Passes bytes again, those held back included.
   void resume();
   // Closes every connection with a reset; later connections pass again.
@@ -76,6 +80,7 @@ class TcpRelay {
   std::atomic<long long> drop_quiet_ms_{-1};  // -1: nothing dropped
   std::atomic<std::size_t> slow_rate_{0};
   std::atomic<int> stall_after_{-1};
+  std::atomic<bool> holding_replies_{false};
   std::vector<Pair> pairs_;
   std::thread thread_;
 };

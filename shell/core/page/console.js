@@ -65,6 +65,19 @@ function showRoutes(minute, quarter) {
   }
 }
 
+// Devices with keys by name; without keys, client addresses (in the same table).
+function showDevices(devices, keys) {
+  const body = $('devices').tBodies[0];
+  body.replaceChildren();
+  for (const d of devices) {
+    const row = document.createElement('tr');
+    cell(row, d.name); cell(row, d.scope || '–'); cell(row, new Date(d.lastSeen * 1000).toLocaleTimeString());
+    cell(row, d.requests); cell(row, d.failures); cell(row, d.address);
+    body.appendChild(row);
+  }
+  $('devices-note').textContent = keys ? keys + ' device keys' : 'no device keys: devices are client addresses';
+}
+
 function showChart(chart) {
   const top = Math.max(1, ...chart.requests);
   const points = (values) => values.map((v, i) =>
@@ -95,6 +108,7 @@ function showState(s) {
   $('nocheck').checked = s.nocheck;
   $('update').disabled = s.upgrading;
   showRoutes(s.minute, s.quarter);
+  if (s.devices) showDevices(s.devices, s.deviceKeys);
   showChart(s.chart);
 }
 

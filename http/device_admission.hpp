@@ -1,0 +1,32 @@
+// Whether a request may run, decided on the event loop before it is scheduled: its device
+// key (when devices have keys) and the route's scope, then the device's requests in
+// flight. Nothing of a refused request runs.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "http/device_registry.hpp"
+#include "http/http_request.hpp"
+#include "http/request_context.hpp"
+#include "http/route_table.hpp"
+
+namespace vantor::http {
+
+struct DeviceCheck {
+  int refusal = 0;             // 401, 403 or 429; 0: the request may run
+  std::string why;             // for the log, never the key
+  std::shared_ptr<void> hold;  // its place among its device's requests in flight
+};
+
+// Takes "key=" and "rid=" off the end of the request's parameters, reads its idempotency
+// key, names its device and takes its place in flight; the refusal when it may not run.
+DeviceCheck check_device(HttpRequest& request, const Route& route, const RequestOptions& options,
+                         DeviceRegistry* devices);
+
+// The answer of a refused request: "Some Error !!" with its status, a challenge with 401
+// and a time to wait with 429.
+HttpAnswer refusal_answer(int status);
+
+}  // namespace vantor::http

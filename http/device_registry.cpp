@@ -1,0 +1,100 @@
+// Devices: in flight, last seen, the last 15 minutes.
+#include "http/device_registry.hpp"
+
+#include <algorithm>
+
+namespace vantor::http {
+namespace {
+
+std::int64_t minute_number(std::chrono::system_clock::time_point time) {
+  return std::chrono::duration_cast<std::chrono::minutes>(time.time_since_epoch()).count();
+}
+
+std::size_t refusal_index(int status) { return status == 401 ? 0 : status == 403 ? 1 : 2; }
+
+}  // namespace
+
+DeviceRegistry::DeviceRegistry() : shared_(std::make_shared<Shared>()) {}
+
+std::shared_ptr<void> DeviceRegistry::enter(const std::string& device, std::size_t bound) {
+  std::lock_guard lock(shared_->mutex);
+  auto found = shared_->devices.find(device);
+  if (found == shared_->devices.end()) {
+    make_room(*shared_);
+    found = shared_->devices.emplace(device, Entry{}).first;
+  }
+  if (bound > 0 && found->second.in_flight >= bound) return nullptr;
+  ++found->second.in_flight;
+  // the hold keeps the registry's state: a connection may outlive the server's parts
+  return std::shared_ptr<void>(nullptr, [shared = shared_, device](void*) { leave(*shared, device); });
+}
+
+void DeviceRegistry::leave(Shared& shared, const std::string& device) {
+  std::lock_guard lock(shared.mutex);
+  const auto found = shared.devices.find(device);
+  if (found != shared.devices.end() && found->second.in_flight > 0) --found->second.in_flight;
+}
+
+// Called with the mutex held, before a new device is added.
+void DeviceRegistry::make_room(Shared& shared) {
+  if (shared.devices.size() < kMostDevices) return;
+  auto oldest = shared.devices.end();
+  for (auto it = shared.devices.begin(); it != shared.devices.end(); ++it) {
+    if (it->second.in_flight > 0) continue;
+    if (oldest == shared.devices.end() || it->second.last_seen < oldest->second.last_seen) oldest = it;
+  }
+  if (oldest != shared.devices.end()) shared.devices.erase(oldest);
+}
+
+void DeviceRegistry::seen(const std::string& device, std::string_view scope, std::string_view address, bool failed) {
+  const auto now = std::chrono::system_clock::now();
+  const std::int64_t number = minute_number(now);
+  std::lock_guard lock(shared_->mutex);
+  auto found = shared_->devices.find(device);
+  if (found == shared_->devices.end()) {
+    make_room(*shared_);
+    found = shared_->devices.emplace(device, Entry{}).first;
+  }
+  Entry& entry = found->second;
+  entry.scope = scope;
+  entry.address = address;
+  entry.last_seen = now;
+  ++entry.requests;
+  Minute& minute = entry.minutes[static_cast<std::size_t>(number % kWindowMinutes)];
+  if (minute.number != number) minute = Minute{number};
+  ++minute.requests;
+  if (failed) ++minute.failures;
+}
+
+void DeviceRegistry::count_refusal(int status) {
+  std::lock_guard lock(shared_->mutex);
+  ++shared_->refusals[refusal_index(status)];
+}
+
+std::vector<DeviceRegistry::Row> DeviceRegistry::rows() const {
+  const std::int64_t now = minute_number(std::chrono::system_clock::now());
+  std::vector<Row> rows;
+  {
+    std::lock_guard lock(shared_->mutex);
+    for (const auto& [name, entry] : shared_->devices) {
+      if (entry.requests == 0) continue;  // only in flight so far
+      Row row{name, entry.scope, entry.last_seen, entry.address, 0, 0, entry.requests, entry.in_flight};
+      for (const Minute& minute : entry.minutes) {
+        if (minute.number > now - kWindowMinutes) {
+          row.recent_requests += minute.requests;
+          row.recent_failures += minute.failures;
+        }
+      }
+      rows.push_back(std::move(row));
+    }
+  }
+  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.last_seen > b.last_seen; });
+  return rows;
+}
+
+std::array<std::uint64_t, 3> DeviceRegistry::refusals() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->refusals;
+}
+
+}  // namespace vantor::http

@@ -1,0 +1,172 @@
+// Writes that count once per idempotency key.
+#include "http/keyed_write.hpp"
+
+#include <atomic>
+
+#include "db/catalogue.hpp"
+#include "db/db_error.hpp"
+#include "http/device_keys.hpp"
+
+namespace vantor::http {
+namespace {
+
+constexpr std::size_t kShortestKey = 16;
+constexpr std::size_t kLongestKey = 200;
+constexpr std::size_t kLongestKeptAnswer = 16000;  // bytes: its hex fills the column
+constexpr std::string_view kHexDigits = "0123456789abcdef";
+// Older keys are looked for at most this often: a batch of 500 rows in a transaction of
+// its own, after a keyed write's commit.
+constexpr auto kPurgeEvery = std::chrono::minutes(1);
+
+std::string hex_of(std::string_view bytes) {
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    hex.push_back(kHexDigits[byte >> 4]);
+    hex.push_back(kHexDigits[byte & 15]);
+  }
+  return hex;
+}
+
+int digit_value(char c) {
+  const std::size_t at = kHexDigits.find(c);
+  if (at == std::string_view::npos) throw std::runtime_error("a stored answer is not hex");
+  return static_cast<int>(at);
+}
+
+std::string bytes_of_hex(std::string_view hex) {
+  std::string bytes;
+  bytes.reserve(hex.size() / 2);
+  for (std::size_t at = 0; at + 1 < hex.size(); at += 2) {
+    bytes.push_back(static_cast<char>(digit_value(hex[at]) * 16 + digit_value(hex[at + 1])));
+  }
+  return bytes;
+}
+
+db::Params key_params(const WriteKey& key) { return db::Params{{"device", key.device}, {"idem_key", key.key}}; }
+
+struct StoredWrite {
+  std::string route;
+  std::string params_hash;
+  encode::FinishedAnswer answer;
+};
+
+std::string text_of(const db::Cell& cell) { return cell.null ? std::string() : std::string(cell.text); }
+
+// The key's row as far as it is committed. Throws when it cannot be read.
+std::optional<StoredWrite> stored_write(db::DbSession& db, const WriteKey& key) {
+  auto cursor = db.open(db::query(db::Query::WriteKeyFind), key_params(key));
+  if (!cursor->next()) return std::nullopt;
+  StoredWrite stored{text_of(cursor->cell(0)), text_of(cursor->cell(1)), {}};
+  stored.answer.content_type = text_of(cursor->cell(2));
+  stored.answer.body = bytes_of_hex(text_of(cursor->cell(3)));
+  return stored;
+}
+
+// Another request holds or held the key: what the client gets instead of a second run.
+KeyedAnswer answer_for_taken_key(db::DbSession& db, const WriteKey& key, const db::DbError& refusal, RequestLog& log) {
+  std::optional<StoredWrite> stored;
+  try {
+    stored = stored_write(db, key);
+  } catch (const std::exception& failure) {
+    log.failure(std::string("the idempotency key cannot be kept (") + refusal.what() + "; " + failure.what() +
+                "): run vantor-server --update, which makes the table of write keys");
+    throw;
+  }
+  const encode::FinishedAnswer error = encode::error_answer();
+  if (!stored) {
+    if (!refusal.lock_conflict()) throw refusal;  // not another's key: the insert itself failed
+    log.log("idempotency key " + key.key + ": the first request with it still runs: 409, nothing run");
+    return {{error.content_type, error.body, 409}, KeyedOutcome::Running};
+  }
+  if (stored->route != key.route || stored->params_hash != key.params_hash) {
+    log.failure("idempotency key " + key.key + " was used for " +
+                (stored->route != key.route ? "another route (" + stored->route + ")" : "other parameters") +
+                ": 422, nothing run");
+    return {{error.content_type, error.body, 422}, KeyedOutcome::Mismatch};
+  }
+  log.log("idempotency key " + key.key + ": a retry; the first answer is sent again, nothing run");
+  return {std::move(stored->answer), KeyedOutcome::Replayed};
+}
+
+void purge_when_due(db::DbSession& db, std::chrono::hours keep, RequestLog& log) {
+  static std::atomic<std::chrono::steady_clock::rep> next_purge{0};
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  auto due = next_purge.load();
+  if (now < due) return;
+  const auto next = (std::chrono::steady_clock::now() + kPurgeEvery).time_since_epoch().count();
+  if (!next_purge.compare_exchange_strong(due, next)) return;  // another does it
+  try {
+    db::Transaction purge = db.begin_write(std::chrono::seconds(1));
+    db.run_in(purge, db::query(db::Query::WriteKeyPurge), db::Params{{"keep_days", keep.count() / 24.0}});
+    purge.commit();
+  } catch (const std::exception& failure) {
+    log.log(std::string("older idempotency keys not purged this time: ") + failure.what());
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> write_key_fault(std::string_view key) {
+  if (key.size() < kShortestKey) return "an idempotency key needs at least 16 characters";
+  if (key.size() > kLongestKey) return "an idempotency key has at most 200 characters";
+  for (const char c : key) {
+    if (c < 0x20 || c > 0x7e) return "an idempotency key is printable ASCII";
+  }
+  return std::nullopt;
+}
+
+std::string params_hash(const std::vector<std::string>& entries) {
+  std::string joined;
+  for (const auto& entry : entries) joined.append(entry).push_back('\n');
+  return sha256_hex(joined);
+}
+
+KeyedAnswer run_once_by_key(db::DbSession& db, const WriteKey& key, RequestLog& log, const KeyedWork& work,
+                            std::chrono::hours keep) {
+  db::Transaction write = db.begin_write();
+  try {
+    db.run_in(
+        write, db::query(db::Query::WriteKeyClaim),
+        db::Params{
+            {"device", key.device}, {"idem_key", key.key}, {"route", key.route}, {"params_hash", key.params_hash}});
+  } catch (const db::DbError& refusal) {
+    if (refusal.connection_lost()) throw;
+    write.rollback();
+    return answer_for_taken_key(db, key, refusal, log);
+  }
+  db.hold_writes(&write);
+  auto [answer, data] = [&] {
+    try {
+      auto result = work();
+      db.hold_writes(nullptr);
+      return result;
+    } catch (...) {
+      db.hold_writes(nullptr);
+      throw;
+    }
+  }();
+  if (!data) {
+    write.rollback();  // the key is free again: a retry may run
+    return {std::move(answer), KeyedOutcome::NotKept};
+  }
+  if (answer.body.size() > kLongestKeptAnswer) {
+    throw std::runtime_error("the answer is too long to keep with its idempotency key: nothing is written");
+  }
+  db.run_in(write, db::query(db::Query::WriteKeyAnswer),
+            db::Params{{"answer_type", answer.content_type},
+                       {"answer_hex", hex_of(answer.body)},
+                       {"device", key.device},
+                       {"idem_key", key.key}});
+  write.commit();
+  purge_when_due(db, keep, log);
+  return {std::move(answer), KeyedOutcome::Ran};
+}
+
+Landing key_landing(const WriteKey& key, std::string_view client) {
+  return {db::Query::WriteKeyLanded, key_params(key),
+          "/" + key.route + " with idempotency key " + key.key + " from " + std::string(client)};
+}
+
+}  // namespace vantor::http

@@ -1,0 +1,158 @@
+// Writes sent with an idempotency key count once: the answer of a committed write is
+// lost on its way (a relay in front of the server holds it back, then resets the link),
+// the client sends the write again with its key and gets the first answer, byte for byte,
+// while the database holds one row. Two retries at once, the key with other parameters,
+// a route that cannot keep a key and a database without the table of keys.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "tests/support/tcp_relay.hpp"
+#include "tests/support/test_server.hpp"
+
+namespace vantor::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string keyed_get(std::string_view target, std::string_view key) {
+  return "GET " + std::string(target) + " HTTP/1.1\r\nHost: x\r\nIdempotency-Key: \"" + std::string(key) +
+         "\"\r\nConnection: close\r\n\r\n";
+}
+
+RawResponse send_keyed(std::uint16_t port, std::string_view target, std::string_view key) {
+  RawClient client(port);
+  client.send(keyed_get(target, key));
+  auto response = client.read();
+  if (!response) throw std::runtime_error("no answer");
+  return *response;
+}
+
+bool wait_for_count(const TestDatabase& database, const std::string& count, const std::string& expected) {
+  for (int i = 0; i < 500; ++i) {
+    if (database.scalar(count) == expected) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+struct WriteCase {
+  const char* route;
+  std::string target;
+  std::string count;  // of the rows the write stores
+  std::string answer;
+};
+
+const WriteCase kWrites[] = {
+    {"inventory", "/inventory?deviceid=T9&barcode=6221000&qty=3&note=ok",
+     "select count(*) from minventory where deviceid = 'T9'", "Qty Entry for 6221000 Done"},
+    {"invoiceinsert", "/invoiceinsert?id=4242&ref=77&accno=12001&wh=01&subtotal=100&vatamount=15&net=115",
+     "select count(*) from invoice where id = 'SIWS4242'", "Invoice Entry for 77 Done"},
+    {"paym", "/paym?id=3&rate=1&adate=05/11/2024&amount=250.5&note=cash&custid=15", "select count(*) from receipts",
+     "Qty Entry  Done"},
+    {"reserve", "/reserve?id=15&name=Ali&tel=1&fromdate=05/11/2024&todate=08/11/2024&room=12&guests=2",
+     "select count(*) from customer where cid = 8000015", "Qty Entry  Done"},
+};
+
+TEST(WriteOnce, ARetryAfterALostAnswerGetsTheFirstAnswerAndWritesNothing) {
+  TestServer server;
+  for (const auto& write : kWrites) {
+    SCOPED_TRACE(write.route);
+    const std::string before = server.database().scalar(write.count);
+    const std::string once = std::to_string(std::stoi(before) + 1);
+    const std::string key = std::string("lost-answer-") + write.route + "-0001";
+    {
+      TcpRelay relay(server.port());
+      relay.hold_replies();  // the request goes through, its answer is held back
+      RawClient client(relay.port());
+      client.send(keyed_get(write.target, key));
+      ASSERT_TRUE(wait_for_count(server.database(), write.count, once));
+      relay.cut();
+      EXPECT_FALSE(client.read(true, 2s)) << "the first answer was to be lost";
+    }
+    const RawResponse retry = send_keyed(server.port(), write.target, key);
+    EXPECT_EQ(retry.status_line, "HTTP/1.1 200 OK");
+    EXPECT_EQ(retry.body, write.answer);
+    EXPECT_EQ(retry.header("Content-Type"), "text/json; charset=utf-8");
+    EXPECT_EQ(server.database().scalar(write.count), once);
+    const RawResponse again = send_keyed(server.port(), write.target, key);
+    EXPECT_EQ(again.header_lines_without_date(), retry.header_lines_without_date());
+    EXPECT_EQ(again.body, retry.body);
+    EXPECT_EQ(server.database().scalar(write.count), once);
+  }
+  bool replay_logged = false;
+  for (const auto& block : server.log().blocks()) {
+    for (const auto& entry : block.entries)
+      replay_logged |= entry.find("a retry; the first answer is sent again") != std::string::npos;
+  }
+  EXPECT_TRUE(replay_logged);
+}
+
+TEST(WriteOnce, RetriesAtOnceStoreOneRowAndEachGetsTheAnswerOrConflict) {
+  TestServer server;
+  const WriteCase& write = kWrites[0];
+  std::vector<std::future<RawResponse>> retries;
+  for (int i = 0; i < 6; ++i) {
+    retries.push_back(std::async(std::launch::async,
+                                 [&] { return send_keyed(server.port(), write.target, "at-once-key-000000001"); }));
+  }
+  int answered = 0;
+  for (auto& retry : retries) {
+    const RawResponse response = retry.get();
+    if (response.status_line == "HTTP/1.1 200 OK") {
+      EXPECT_EQ(response.body, write.answer);
+      ++answered;
+    } else {
+      EXPECT_EQ(response.status_line, "HTTP/1.1 409 Conflict");
+    }
+  }
+  EXPECT_GE(answered, 1);
+  EXPECT_EQ(server.database().scalar(write.count), "1");
+}
+
+TEST(WriteOnce, TheKeyWithOtherParametersOrOnARouteThatCannotKeepItWritesNothing) {
+  TestServer server;
+  const WriteCase& write = kWrites[0];
+  ASSERT_EQ(send_keyed(server.port(), write.target, "scanner-7-000000042").body, write.answer);
+  const RawResponse other =
+      send_keyed(server.port(), "/inventory?deviceid=T9&barcode=6221000&qty=4&note=ok", "scanner-7-000000042");
+  EXPECT_EQ(other.status_line, "HTTP/1.1 422 Unprocessable Content");
+  EXPECT_EQ(other.body, "Some Error !!");
+  EXPECT_NE(http::joined_lines(server.log().last()).find("was used for other parameters"), std::string::npos);
+  EXPECT_EQ(send_keyed(server.port(), "/openyear?sn=1&name=x", "scanner-7-000000042").status_line,
+            "HTTP/1.1 422 Unprocessable Content");  // another route
+  EXPECT_EQ(server.database().scalar(write.count), "1");
+
+  struct Refused {
+    const char* id;
+    std::string target;
+    std::string key;
+  } refused[] = {
+      {"room", "/room?fromdate=01/01/2024&todate=02/01/2024", "room-key-0000000001"},
+      {"myjson", "/myjson?sql=select%201%20from%20rdb$database", "myjson-key-00000001"},
+      {"short key", "/inventory?deviceid=T9&barcode=1&qty=1&note=x", "short-key"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(send_keyed(server.port(), c.target, c.key).body, "Some Error !!");
+  }
+  EXPECT_EQ(server.database().scalar("select count(*) from minventory where barcode = '1'"), "0");
+  // the URL form: rid= last, taken off before the route reads its parameters
+  EXPECT_EQ(server.body("/inventory?deviceid=T9&barcode=6221000&qty=3&note=ok&rid=scanner-7-000000042"), write.answer);
+  EXPECT_EQ(server.database().scalar(write.count), "1");
+}
+
+TEST(WriteOnce, AKeyTheDatabaseCannotKeepFailsTheWriteAndSaysToUpgrade) {
+  TestServer server(Template::Erp, TestServer::fast_settings());
+  const WriteCase& write = kWrites[2];  // a table of the ERP's: it needs nothing the upgrade installs
+  EXPECT_EQ(send_keyed(server.port(), write.target, "no-table-key-000001").body, "Some Error !!");
+  EXPECT_NE(http::joined_lines(server.log().last()).find("run vantor-server --update"), std::string::npos)
+      << http::joined_lines(server.log().last());
+  const std::string before = server.database().scalar(write.count);
+  EXPECT_EQ(server.body(write.target), write.answer);  // without a key, as ever
+  EXPECT_EQ(server.database().scalar(write.count), std::to_string(std::stoi(before) + 1));
+}
+
+}  // namespace
+}  // namespace vantor::test
