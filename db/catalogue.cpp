@@ -506,8 +506,9 @@ std::vector<QueryDef> build_catalogue() {
       {.id = Query::WriteKeyPurge,
        .name = "writekeypurge",
        .kind = QueryKind::Write,
-       .text = "delete from VANTOR_WRITE_KEYS where created < current_timestamp - :keep_days rows 500",
-       .params = {{"keep_days", P::Double}}},
+       .text = "delete from VANTOR_WRITE_KEYS where created < dateadd(hour, 0 - :keep_hours, current_timestamp) "
+               "rows 500",
+       .params = {{"keep_hours", P::Integer}}},
       // whether a keyed write whose commit had no known outcome is stored
       {.id = Query::WriteKeyLanded,
        .name = "writekeylanded",

@@ -26,7 +26,8 @@ std::shared_ptr<void> DeviceRegistry::enter(const std::string& device, std::size
   if (bound > 0 && found->second.in_flight >= bound) return nullptr;
   ++found->second.in_flight;
   // the hold keeps the registry's state: a connection may outlive the server's parts
-  return std::shared_ptr<void>(nullptr, [shared = shared_, device](void*) { leave(*shared, device); });
+  Shared* state = shared_.get();  // not null: an empty hold would read as a refusal
+  return std::shared_ptr<void>(state, [shared = shared_, device](void*) { leave(*shared, device); });
 }
 
 void DeviceRegistry::leave(Shared& shared, const std::string& device) {

@@ -99,7 +99,8 @@ void purge_when_due(db::DbSession& db, std::chrono::hours keep, RequestLog& log)
   if (!next_purge.compare_exchange_strong(due, next)) return;  // another does it
   try {
     db::Transaction purge = db.begin_write(std::chrono::seconds(1));
-    db.run_in(purge, db::query(db::Query::WriteKeyPurge), db::Params{{"keep_days", keep.count() / 24.0}});
+    db.run_in(purge, db::query(db::Query::WriteKeyPurge),
+              db::Params{{"keep_hours", static_cast<std::int32_t>(keep.count())}});
     purge.commit();
   } catch (const std::exception& failure) {
     log.log(std::string("older idempotency keys not purged this time: ") + failure.what());

@@ -115,6 +115,8 @@ std::string state_json(Application& application) {
   out += field("codedHits", std::to_string(application.coded_cache().hits())) + ",";
   out += field("deviceKeys", std::to_string(options->device_keys ? options->device_keys->size() : 0)) + ",";
   out += field("devices", devices_json(application.devices())) + ",";
+  out += field("deviceInflight", std::to_string(options->device_inflight)) + ",";
+  out += field("idempotencyKeepHours", std::to_string(options->idempotency_keep.count())) + ",";
   out += field("upgrading", application.upgrading() ? "true" : "false") + ",";
   out += field("busy", std::to_string(pool.size() - idle)) + ",";
   out += field("idle", std::to_string(idle)) + ",";

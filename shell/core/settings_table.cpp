@@ -133,7 +133,9 @@ std::chrono::hours keep_time(std::string_view value) {
   }
   const std::uint64_t number = whole(value.substr(0, value.size() - 1));
   if (number == 0) throw std::invalid_argument("0 is not allowed here");
-  return std::chrono::hours(value.back() == 'd' ? number * 24 : number);
+  const std::uint64_t hours = value.back() == 'd' ? number * 24 : number;
+  if (number > 87600 || hours > 87600) throw std::invalid_argument("more than ten years");
+  return std::chrono::hours(hours);
 }
 
 }  // namespace

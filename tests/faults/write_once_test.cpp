@@ -130,7 +130,7 @@ TEST(WriteOnce, TheKeyWithOtherParametersOrOnARouteThatCannotKeepItWritesNothing
     std::string key;
   } refused[] = {
       {"room", "/room?fromdate=01/01/2024&todate=02/01/2024", "room-key-0000000001"},
-      {"myjson", "/myjson?sql=select%201%20from%20rdb$database", "myjson-key-00000001"},
+      {"myjson", "/myjson?query=select%201%20from%20rdb$database", "myjson-key-00000001"},
       {"short key", "/inventory?deviceid=T9&barcode=1&qty=1&note=x", "short-key"},
   };
   for (const auto& c : refused) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <thread>
 
@@ -141,7 +142,20 @@ TEST(SettingsAtRun, EveryReloadableKeyTakesEffectThroughHangUp) {
       {"admin_allow", "admin_allow = 10.0.0.0/8", "admin_allow", [&] { return !http_get(8086, "/live"); }},
       {"compression", "compression = off", "compression", [&] { return !coded("/product2"); }},
       {"compress_min_bytes", "compress_min_bytes = 100K", "compress_min_bytes", [&] { return !coded("/product2"); }},
+      {"keys_file", "keys_file = keys.txt", "keys_file",
+       [&] { return http_get(8081, "/nothing")->status_line == "HTTP/1.1 401 Unauthorized"; }},
+      {"device_inflight", "device_inflight = 1", "device_inflight",
+       [&] {
+         auto running = std::async(std::launch::async, [&] { return body_of(8081, heavy); });
+         std::this_thread::sleep_for(300ms);
+         const bool refused = http_get(8081, "/nothing")->status_line == "HTTP/1.1 429 Too Many Requests";
+         running.get();
+         return refused;
+       }},
+      {"idempotency_keep", "idempotency_keep = 36h", "idempotency_keep",
+       [&] { return body_of(8086, "/console/state").find("\"idempotencyKeepHours\":36,") != std::string::npos; }},
   };
+  std::ofstream(process.folder() / "keys.txt") << "till-1 write " << std::string(64, 'a') << "\n";
   for (const Setting& setting : shell::settings_table()) {
     if (!shell::reloadable(setting)) continue;
     EXPECT_TRUE(std::any_of(cases.begin(), cases.end(), [&](const Case& c) { return c.key == setting.key; }))
