@@ -39,8 +39,21 @@ std::string overview() {
          "If-None-Match holds that tag gets 304 Not Modified with no body while the data is unchanged. Such an "
          "answer of compress_min_bytes or more (x-coded) goes out coded, gzip or zstd, to a client whose "
          "Accept-Encoding takes it (Vary: Accept-Encoding); the decoded bytes are the answer's bytes, and a coded "
-         "answer's tag ends in its coding (\"...-gzip\").";
+         "answer's tag ends in its coding (\"...-gzip\"). With a keys_file (off by default) every request needs "
+         "its device's key, sent as Authorization: Bearer KEY or, for a client that can only be given a URL, as a "
+         "last parameter key=KEY (taken off before the route reads its parameters, and written nowhere); a key's "
+         "scope is read (read routes), write (writes too) or adhoc (the caller's own statements too), and "
+         "x-scope names what each route needs. Without a known key the answer is 401 (WWW-Authenticate: Bearer), "
+         "outside its scope 403, and with device_inflight set a device past its requests in flight gets 429 "
+         "(Retry-After); none of them runs anything. A write whose x-once-by-key is true runs once per "
+         "idempotency key (per device with keys): the Idempotency-Key header (quoted or bare) or a last parameter "
+         "rid=, both 16 to 200 printable characters; its retry with the same parameters gets the first answer, "
+         "byte for byte, 422 with other parameters, 409 while the first still runs; keys are kept for "
+         "idempotency_keep (7 days). rid= and key= may come last in either order.";
 }
+
+constexpr std::string_view kBearer = "deviceKey";
+constexpr std::string_view kKeyInQuery = "deviceKeyInQuery";
 
 Node parameter_schema(ParamFormat format) {
   Node schema;
@@ -151,14 +164,64 @@ Node success_content(const Route& route, const ColumnsOf& columns_of) {
   return content;
 }
 
+// What a write that runs once by key takes beyond its own parameters.
+void add_idempotency_key(Node& list) {
+  const auto schema = [] {
+    return Node().set("type", "string").set("minLength", Node::literal("16")).set("maxLength", Node::literal("200"));
+  };
+  list.add(Node()
+               .set("name", "Idempotency-Key")
+               .set("in", "header")
+               .set("required", Node::literal("false"))
+               .set("description", "the write runs once per key: a retry gets the first answer")
+               .set("schema", schema()));
+  list.add(Node()
+               .set("name", "rid")
+               .set("in", "query")
+               .set("required", Node::literal("false"))
+               .set("description",
+                    "the idempotency key for a client that can only be given a URL; the last "
+                    "parameter (or before key=), taken off before the route reads its parameters")
+               .set("schema", schema()));
+}
+
+Node refusals(const Route& route, Node responses) {
+  const auto refusal = [](std::string_view why) {
+    return Node()
+        .set("description", why)
+        .set("content", Node().set(std::string(kError),
+                                   Node().set("schema", Node().set("type", "string").set("const", kErrorText))));
+  };
+  responses.set("401", refusal("with a keys_file: no known device key (WWW-Authenticate: Bearer realm=\"vantor\")"));
+  responses.set("403", refusal("with a keys_file: the key's scope does not allow this route"));
+  if (route.once_by_key) {
+    responses.set("409", refusal("the first request with this idempotency key has not finished"));
+    responses.set("422", refusal("this idempotency key was used with other parameters or another route"));
+  }
+  responses.set("429", refusal("with device_inflight: the device has that many requests in flight (Retry-After: 1)"));
+  return responses;
+}
+
+Node security() {
+  return Node::array()
+      .add(Node())  // no key: a server without a keys file
+      .add(Node().set(std::string(kBearer), Node::array()))
+      .add(Node().set(std::string(kKeyInQuery), Node::array()));
+}
+
 Node operation(const Route& route, const ColumnsOf& columns_of) {
   Node response;
   response.set("description", "the answer (status 200 whatever happened; the body tells)");
   response.set("content", success_content(route, columns_of));
   Node get;
   get.set("operationId", route.label).set("summary", route.purpose).set("description", route_description(route));
-  if (!route.params.empty()) get.set("parameters", parameters(route));
-  get.set("responses", Node().set("200", std::move(response)));
+  Node list = route.params.empty() ? Node::array() : parameters(route);
+  if (route.once_by_key) add_idempotency_key(list);
+  if (!list.values.empty()) get.set("parameters", std::move(list));
+  get.set("responses", refusals(route, Node().set("200", std::move(response))));
+  get.set("security", security());
+  get.set("x-scope", scope_name(route.scope()));
+  get.set("x-once-by-key", Node::literal(route.once_by_key ? "true" : "false"));
   get.set("x-writes", Node::literal(route.writes == Writes::No ? "false" : "true"));
   get.set("x-validated", Node::literal(validated(route) ? "true" : "false"));
   get.set("x-coded", Node::literal(coded(route) ? "true" : "false"));
@@ -179,6 +242,18 @@ std::string openapi_document(const ColumnsOf& columns_of, const std::string& ver
   document.set("openapi", "3.1.0").set("info", std::move(info));
   document.set("servers", Node::array().add(Node().set("url", "http://localhost:" + std::to_string(kDefaultPort))));
   document.set("paths", std::move(paths));
+  Node schemes;
+  schemes.set(std::string(kBearer),
+              Node()
+                  .set("type", "http")
+                  .set("scheme", "bearer")
+                  .set("description", "a device key from the keys file (vantor-server --new-key)"));
+  schemes.set(std::string(kKeyInQuery), Node()
+                                            .set("type", "apiKey")
+                                            .set("in", "query")
+                                            .set("name", "key")
+                                            .set("description", "the same key as the last parameter key="));
+  document.set("components", Node().set("securitySchemes", std::move(schemes)));
   std::string out;
   document.print(out, 0);
   return out + "\n";

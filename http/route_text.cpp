@@ -41,10 +41,16 @@ bool coded(const Route& route) { return validated(route) && route.may_be_coded; 
 std::string route_description(const Route& route) {
   std::string text = std::string(route.purpose) + ".";
   if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
-  if (route.writes == Writes::Yes) {
+  if (route.writes == Writes::Yes && route.once_by_key) {
+    text +=
+        " This GET request writes to the database: each request writes again, unless it carries an idempotency "
+        "key (the Idempotency-Key header, or a last parameter rid=, 16 to 200 characters): a request with a key "
+        "that was used before gets the first answer again, byte for byte, and writes nothing (422 when the key "
+        "came with other parameters, 409 while the first request with it still runs).";
+  } else if (route.writes == Writes::Yes) {
     text +=
         " This GET request writes to the database: each request writes again (a client that got no answer "
-        "should look before it sends again).";
+        "should look before it sends again); it refuses an idempotency key with the error answer.";
   }
   if (route.writes == Writes::AsTheStatementDoes) {
     text += " It writes when the statement does, as the server's adhoc setting lets it.";

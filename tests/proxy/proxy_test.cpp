@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "http/device_keys.hpp"
 #include "tests/support/decoding.hpp"
 #include "tests/support/http_client.hpp"
 #include "tests/support/run_command.hpp"
@@ -112,16 +113,17 @@ class BehindTheProxy : public ::testing::Test {
  protected:
   // More settings of both servers.
   virtual std::string more_conf() const { return {}; }
+  virtual std::vector<std::pair<std::string, std::string>> more_files() const { return {}; }
 
   void SetUp() override {
     folder_ = fs::temp_directory_path() / ("vantor-proxy-" + std::to_string(::getpid()));
     fs::create_directories(folder_);
-    first_ =
-        std::make_unique<ServerProcess>("8092", database_.connection_string(), "vantor-server",
-                                        ProcessExtras{.vantor_conf = kServerConf + more_conf() + "admin = 8094\n"});
-    second_ =
-        std::make_unique<ServerProcess>("8093", database_.connection_string(), "vantor-server",
-                                        ProcessExtras{.vantor_conf = kServerConf + more_conf() + "admin = 8095\n"});
+    first_ = std::make_unique<ServerProcess>(
+        "8092", database_.connection_string(), "vantor-server",
+        ProcessExtras{.vantor_conf = kServerConf + more_conf() + "admin = 8094\n", .files = more_files()});
+    second_ = std::make_unique<ServerProcess>(
+        "8093", database_.connection_string(), "vantor-server",
+        ProcessExtras{.vantor_conf = kServerConf + more_conf() + "admin = 8095\n", .files = more_files()});
     ASSERT_TRUE(first_->wait_for_output("ON PORT 8092")) << first_->error();
     ASSERT_TRUE(second_->wait_for_output("ON PORT 8093")) << second_->error();
     // the proxy counts a server out for two checks (4 s) when its first check finds it
@@ -259,6 +261,43 @@ TEST_F(BehindTheProxyWithCompression, CodedAnswersAndValidatorsPassThroughUnchan
       https_exchange("/product2", "-H 'Accept-Encoding: gzip' -H 'If-None-Match: " + tag + "'");
   EXPECT_EQ(not_modified.rfind("http/1.1 304", 0), 0u) << not_modified;
   EXPECT_TRUE(nothing.empty());
+}
+
+}  // namespace
+}  // namespace vantor::test
+
+namespace vantor::test {
+namespace {
+
+const std::string kTillKey = "proxy-till-key-000000000000001";
+
+class BehindTheProxyWithKeys : public BehindTheProxy {
+ protected:
+  std::string more_conf() const override { return "keys_file = keys.txt\n"; }
+  std::vector<std::pair<std::string, std::string>> more_files() const override {
+    return {{"keys.txt", http::key_line("till-1", http::Scope::Write, kTillKey) + "\n"}};
+  }
+};
+
+// The device's key and the write's idempotency key pass the proxy both ways, a retry is
+// answered by whichever server gets it from the keys the database holds, and the proxy's
+// log has the path without the query, so a key= is never written there.
+TEST_F(BehindTheProxyWithKeys, KeysPassThroughAndTheProxyLogsNoQuery) {
+  const std::string count = "/inventory?deviceid=PX&barcode=6221000&qty=2&note=p";
+  const std::string headers =
+      "-H 'Authorization: Bearer " + kTillKey + "' -H 'Idempotency-Key: proxy-retry-0000000001'";
+  for (int i = 0; i < 4; ++i) {  // the proxy balances: both servers answer some
+    const auto [head, body] = https_exchange(count, headers);
+    EXPECT_EQ(head.rfind("http/1.1 200", 0), 0u) << head << proxy_->log();
+    EXPECT_EQ(body, "Qty Entry for 6221000 Done");
+  }
+  EXPECT_EQ(database_.scalar("select count(*) from minventory where deviceid = 'PX'"), "1");
+  EXPECT_EQ(https_get("/price?barcode=6221000&key=" + kTillKey).status, 200);
+  EXPECT_EQ(https_get("/price?barcode=6221000").status, 401);
+  const std::string log = proxy_->log();
+  EXPECT_NE(log.find("\"GET /price HTTP/1.1\""), std::string::npos) << log;
+  EXPECT_EQ(log.find(kTillKey), std::string::npos) << log;
+  EXPECT_EQ(log.find("key="), std::string::npos) << log;
 }
 
 }  // namespace
