@@ -22,6 +22,8 @@ bool is_connection_loss(ISC_STATUS code) {
   }
 }
 
+bool is_duplicate_key(ISC_STATUS code) { return code == isc_unique_key_violation || code == isc_no_dup; }
+
 bool is_lock_conflict(ISC_STATUS code) {
   return code == isc_lock_conflict || code == isc_lock_timeout || code == isc_deadlock || code == isc_update_conflict;
 }
@@ -39,8 +41,13 @@ bool status_mentions(const ISC_STATUS* status, bool (*of_kind)(ISC_STATUS)) {
 
 }  // namespace
 
-DbError::DbError(const std::string& message, bool connection_lost, ISC_STATUS code, bool lock_conflict)
-    : std::runtime_error(message), connection_lost_(connection_lost), code_(code), lock_conflict_(lock_conflict) {}
+DbError::DbError(const std::string& message, bool connection_lost, ISC_STATUS code, bool lock_conflict,
+                 bool duplicate_key)
+    : std::runtime_error(message),
+      connection_lost_(connection_lost),
+      code_(code),
+      lock_conflict_(lock_conflict),
+      duplicate_key_(duplicate_key) {}
 
 bool lock_conflict(const std::exception& failure) noexcept {
   const auto* database_failure = dynamic_cast<const DbError*>(&failure);
@@ -61,7 +68,7 @@ std::string status_message(const ISC_STATUS* status) {
 void check_status(const ISC_STATUS* status) {
   if (failed(status)) {
     throw DbError(status_message(status), status_mentions(status, is_connection_loss), status[1],
-                  status_mentions(status, is_lock_conflict));
+                  status_mentions(status, is_lock_conflict), status_mentions(status, is_duplicate_key));
   }
 }
 

@@ -12,11 +12,7 @@
 namespace vantor::http {
 namespace {
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
+using text::trim_header_blanks;
 
 void append_valid_utf8(std::string_view bytes, std::string& out) {
   text::for_each_code_point(bytes, [&](char32_t cp) { text::append_utf8(cp, out); });
@@ -61,10 +57,10 @@ std::string charset_of(std::string_view content_type) {
   while (pos != std::string_view::npos) {
     std::string_view parameter = content_type.substr(pos + 1);
     const std::size_t next = parameter.find(';');
-    const std::string_view item = trim(parameter.substr(0, next));
+    const std::string_view item = trim_header_blanks(parameter.substr(0, next));
     const std::size_t equals = item.find('=');
-    if (equals != std::string_view::npos && text::iequals(trim(item.substr(0, equals)), "charset")) {
-      std::string_view value = trim(item.substr(equals + 1));
+    if (equals != std::string_view::npos && text::iequals(trim_header_blanks(item.substr(0, equals)), "charset")) {
+      std::string_view value = trim_header_blanks(item.substr(equals + 1));
       if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
       return std::string(value);
     }
@@ -74,7 +70,7 @@ std::string charset_of(std::string_view content_type) {
 }
 
 std::string media_type_of(std::string_view content_type) {
-  return text::ascii_lowercase(trim(content_type.substr(0, content_type.find(';'))));
+  return text::ascii_lowercase(trim_header_blanks(content_type.substr(0, content_type.find(';'))));
 }
 
 }  // namespace vantor::http

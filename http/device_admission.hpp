@@ -3,6 +3,7 @@
 // flight. Nothing of a refused request runs.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,10 @@
 #include "http/route_table.hpp"
 
 namespace vantor::http {
+
+// A 429 goes out this long after the request came: a device that loops without heeding
+// Retry-After gets a few refusals a second per connection, and costs the server little.
+inline constexpr std::chrono::milliseconds kTooManyPause{250};
 
 struct DeviceCheck {
   int refusal = 0;             // 401, 403 or 429; 0: the request may run

@@ -76,7 +76,8 @@ KeyedAnswer answer_for_taken_key(db::DbSession& db, const WriteKey& key, const d
   }
   const encode::FinishedAnswer error = encode::error_answer();
   if (!stored) {
-    if (!refusal.lock_conflict()) throw refusal;  // not another's key: the insert itself failed
+    // not another's key: the insert itself failed
+    if (!refusal.lock_conflict() && !refusal.duplicate_key()) throw refusal;
     log.log("idempotency key " + key.key + ": the first request with it still runs: 409, nothing run");
     return {{error.content_type, error.body, 409}, KeyedOutcome::Running};
   }

@@ -9,12 +9,6 @@
 namespace vantor::http {
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 // Takes the last entry of params when it is name=...: its decoded value.
 std::optional<std::string> take_last(std::string& params, std::string_view name, std::string_view charset) {
   const std::size_t amp = params.rfind('&');
@@ -60,15 +54,15 @@ TrailingCredentials take_trailing_credentials(HttpRequest& request, bool take_ke
 }
 
 std::string bearer_token(std::string_view authorization) {
-  authorization = trimmed(authorization);
+  authorization = text::trim_header_blanks(authorization);
   constexpr std::string_view kScheme = "bearer ";
   if (authorization.size() <= kScheme.size()) return {};
   if (text::ascii_lowercase(authorization.substr(0, kScheme.size())) != kScheme) return {};
-  return std::string(trimmed(authorization.substr(kScheme.size())));
+  return std::string(text::trim_header_blanks(authorization.substr(kScheme.size())));
 }
 
 std::string idempotency_key_of(std::string_view header) {
-  header = trimmed(header);
+  header = text::trim_header_blanks(header);
   if (header.size() >= 2 && header.front() == '"' && header.back() == '"') {
     header = header.substr(1, header.size() - 2);
   }

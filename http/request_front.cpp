@@ -236,7 +236,7 @@ Admission RequestFront::admit(HttpRequest& request) {
   log.failure(check.why);
   RouteResult refused{refusal_answer(check.refusal), Outcome::Failure};
   return {answered(request, path_of(request.target), *request.route, std::move(refused), server_, *options, log, true),
-          nullptr};
+          nullptr, check.refusal == 429 ? kTooManyPause : std::chrono::milliseconds(0)};
 }
 
 std::optional<HttpAnswer> RequestFront::run_now_if_free(const HttpRequest& request) {

@@ -3,6 +3,7 @@
 // clients' port; the admin answers run the admin listener's.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -15,6 +16,8 @@ namespace vantor::http {
 struct Admission {
   std::optional<HttpAnswer> refusal;
   std::shared_ptr<void> hold;
+  // How long the refusal waits before it goes out (on a timer, holding nothing else).
+  std::chrono::milliseconds pause{0};
 };
 
 class RequestRunner {

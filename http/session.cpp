@@ -1,17 +1,18 @@
 // A connection's life: its start and close, the wait for a request, dispatch (inline on
 // the loop or to a worker) and the watch for a client that hangs up meanwhile.
 #include "http/session.hpp"
-#include "http/request_credentials.hpp"
 
 #include <utility>  // before Asio, which uses std::exchange
 
 #include <sys/socket.h>
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <vector>
 
 #include "http/answer_stream.hpp"
 #include "http/client_address.hpp"
+#include "http/request_credentials.hpp"
 #include "http/request_target.hpp"
 
 namespace vantor::http {
@@ -124,7 +125,7 @@ void Session::dispatch() {
   if (!state_->allowed(request.remote_address)) return close();
   state_->runner.route(request);
   Admission admission = state_->runner.admit(request);
-  if (admission.refusal) return answer_with(std::move(*admission.refusal));
+  if (admission.refusal) return refuse(std::move(*admission.refusal), admission.pause);
   admitted_ = std::move(admission.hold);
   // only lookups run on the loop: a big list there would hold the loop's other lookups
   if (runs_inline(request.route_class) && run_inline(request)) return;
@@ -136,6 +137,17 @@ void Session::dispatch() {
       [self, request = std::move(request)] { self->run(request); },
       [self] { asio::post(self->stream_.get_executor(), [self] { self->close(); }); },
       lane,
+  });
+}
+
+// A refusal can make its client wait first: a device that floods without heeding
+// Retry-After is then slowed by its own connections instead of keeping a loop busy with
+// refusals. The timer holds the connection and nothing else.
+void Session::refuse(HttpAnswer answer, std::chrono::milliseconds pause) {
+  if (pause.count() == 0) return answer_with(std::move(answer));
+  auto timer = std::make_shared<asio::steady_timer>(stream_.get_executor(), pause);
+  timer->async_wait([self = shared_from_this(), timer, answer = std::move(answer)](error_code) mutable {
+    self->answer_with(std::move(answer));
   });
 }
 

@@ -52,6 +52,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void run(const HttpRequest& request);
   void watch_for_hang_up();
   void answer_with(HttpAnswer answer);
+  void refuse(HttpAnswer answer, std::chrono::milliseconds pause);
   void post_answer(HttpAnswer answer);
   void write(std::size_t offset);
   void pump_stream();

@@ -19,6 +19,13 @@ inline std::string_view trim_blanks(std::string_view text) {
   return text;
 }
 
+// A header value without the spaces and tabs around it (HTTP's optional white space).
+inline std::string_view trim_header_blanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
 // The value of a hexadecimal digit, or -1.
 inline int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -101,6 +101,9 @@ try {
   console.log('Update: "update finished" shown after ' + seconds(asked) + ' s');
 
   await page.waitForFunction(() => document.querySelectorAll('#routes tbody tr').length > 0, { timeout: 5000 });
+  // without device keys the devices are the client addresses
+  await page.waitForFunction(() => [...document.querySelectorAll('#devices tbody td')].some((td) => td.textContent === '127.0.0.1'),
+    { timeout: 5000 });
   await page.screenshot({ path: screenshot, fullPage: true });
   if (problems.length) fail(problems.join('; '));
   console.log('ok');

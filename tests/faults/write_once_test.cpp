@@ -128,18 +128,39 @@ TEST(WriteOnce, TheKeyWithOtherParametersOrOnARouteThatCannotKeepItWritesNothing
     const char* id;
     std::string target;
     std::string key;
+    bool reads = false;  // runs without the key and writes nothing
   } refused[] = {
-      {"room", "/room?fromdate=01/01/2024&todate=02/01/2024", "room-key-0000000001"},
-      {"myjson", "/myjson?query=select%201%20from%20rdb$database", "myjson-key-00000001"},
+      {"room", "/room?fromdate=05/11/2024&todate=08/11/2024", "room-key-0000000001", true},
+      {"myjson", "/myjson?query=select%201%20from%20rdb$database", "myjson-key-00000001", true},
       {"short key", "/inventory?deviceid=T9&barcode=1&qty=1&note=x", "short-key"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.id);
+    if (c.reads) EXPECT_NE(server.body(c.target), "Some Error !!");  // without the key it runs
     EXPECT_EQ(send_keyed(server.port(), c.target, c.key).body, "Some Error !!");
   }
   EXPECT_EQ(server.database().scalar("select count(*) from minventory where barcode = '1'"), "0");
   // the URL form: rid= last, taken off before the route reads its parameters
   EXPECT_EQ(server.body("/inventory?deviceid=T9&barcode=6221000&qty=3&note=ok&rid=scanner-7-000000042"), write.answer);
+  EXPECT_EQ(server.database().scalar(write.count), "1");
+}
+
+// Another attachment holds the key's row uncommitted, as a first request that still runs
+// does: the retry waits for it within the lock bound, then gets 409 and writes nothing; once
+// the first is gone without a commit, the key is free again.
+TEST(WriteOnce, ARetryWhileTheFirstStillRunsGets409AndWritesNothing) {
+  TestServer server(Template::Upgraded, [](shell::ServerConfig& c) { c.db.lock_timeout = std::chrono::seconds(1); });
+  const WriteCase& write = kWrites[0];
+  RowLock first(server.database(),
+                "insert into VANTOR_WRITE_KEYS (device, idem_key, route, params_hash, created) "
+                "values ('', 'still-running-000000001', 'inventory', 'x', current_timestamp)");
+  const auto sent = std::chrono::steady_clock::now();
+  const RawResponse retry = send_keyed(server.port(), write.target, "still-running-000000001");
+  EXPECT_GE(std::chrono::steady_clock::now() - sent, 900ms) << "it waits for the first within the lock bound";
+  EXPECT_EQ(retry.status_line, "HTTP/1.1 409 Conflict") << http::joined_lines(server.log().last());
+  EXPECT_EQ(server.database().scalar(write.count), "0");
+  first.release();  // rolled back
+  EXPECT_EQ(send_keyed(server.port(), write.target, "still-running-000000001").body, write.answer);
   EXPECT_EQ(server.database().scalar(write.count), "1");
 }
 

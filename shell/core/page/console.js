@@ -141,7 +141,8 @@ function addBlock(b) {
   block.dataset.outcome = b.outcome;
   const meta = document.createElement('div');
   meta.className = 'meta';
-  meta.textContent = b.time + '  ' + b.route + '  ' + b.outcome + '  ' + b.client + '  ' + b.ms + ' ms';
+  meta.textContent = b.time + '  ' + b.route + '  ' + b.outcome + '  ' + b.client +
+    (b.device ? ' (' + b.device + ')' : '') + '  ' + b.ms + ' ms';
   const text = document.createElement('pre');
   text.textContent = b.text;
   block.append(meta, text);
