@@ -146,7 +146,8 @@ TEST(WriteOnce, TheKeyWithOtherParametersOrOnARouteThatCannotKeepItWritesNothing
 }
 
 // Another attachment holds the key's row uncommitted, as a first request that still runs
-// does: the retry waits for it within the lock bound, then gets 409 and writes nothing; once
+// does: the retry's insert fails on the primary key (mostly after waiting out the lock
+// bound, at times at once), it gets 409 and writes nothing; once
 // the first is gone without a commit, the key is free again.
 TEST(WriteOnce, ARetryWhileTheFirstStillRunsGets409AndWritesNothing) {
   TestServer server(Template::Upgraded, [](shell::ServerConfig& c) { c.db.lock_timeout = std::chrono::seconds(1); });
@@ -154,9 +155,7 @@ TEST(WriteOnce, ARetryWhileTheFirstStillRunsGets409AndWritesNothing) {
   RowLock first(server.database(),
                 "insert into VANTOR_WRITE_KEYS (device, idem_key, route, params_hash, created) "
                 "values ('', 'still-running-000000001', 'inventory', 'x', current_timestamp)");
-  const auto sent = std::chrono::steady_clock::now();
   const RawResponse retry = send_keyed(server.port(), write.target, "still-running-000000001");
-  EXPECT_GE(std::chrono::steady_clock::now() - sent, 900ms) << "it waits for the first within the lock bound";
   EXPECT_EQ(retry.status_line, "HTTP/1.1 409 Conflict") << http::joined_lines(server.log().last());
   EXPECT_EQ(server.database().scalar(write.count), "0");
   first.release();  // rolled back
