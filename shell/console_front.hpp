@@ -67,10 +67,9 @@ class ConsoleOutput {
 };
 
 // Under systemd (JOURNAL_STREAM set) each request's block is one journal entry, with the
-// fields VANTOR_ROUTE, VANTOR_OUTCOME, VANTOR_CLIENT, VANTOR_MS (and VANTOR_DEVICE with device keys) and a priority from
-// its outcome (a failure an error, an empty answer a warning); when the journal does not
-// take it, the block goes to standard output with its failure lines at the error
-// priority.
+// fields VANTOR_ROUTE, VANTOR_OUTCOME, VANTOR_CLIENT, VANTOR_MS (and VANTOR_DEVICE with device keys) and a priority
+// from its outcome (a failure an error, an empty answer a warning); when the journal does not take it, the block goes
+// to standard output with its failure lines at the error priority.
 class ConsoleLog final : public http::ActivityLog {
  public:
   explicit ConsoleLog(ConsoleOutput& output);
