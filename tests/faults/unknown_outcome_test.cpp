@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "http/endpoints.hpp"
+#include "http/keyed_write.hpp"
 #include "http/landing_checks.hpp"
 #include "tests/support/tcp_relay.hpp"
 #include "tests/support/test_server.hpp"
@@ -55,6 +56,25 @@ TEST(UnknownOutcome, AWriteIsLookedForOnceTheDatabaseAnswersAndTheLogSaysWhether
             "unknown outcome settled: not landed: /invoiceinsert ref 78 (SIWS1002) from 127.0.0.1");
   EXPECT_EQ(line_starting(log, "unknown outcome settled: landed: /itemsinsert", 10s),
             "unknown outcome settled: landed: /itemsinsert line 85000005 of SIWS1001 from 127.0.0.1");
+}
+
+// A keyed write of any route is looked for by its key's row.
+TEST(UnknownOutcome, AKeyedWriteIsLookedForByItsKey) {
+  TestServer server;
+  RawClient client(server.port());
+  client.send(
+      "GET /openyear?sn=7&name=Ali HTTP/1.1\r\nHost: x\r\nIdempotency-Key: open-year-key-000001\r\n"
+      "Connection: close\r\n\r\n");
+  ASSERT_TRUE(client.read());
+  RecordingLog log;
+  http::LandingChecks checks(server.pool(), log, 100ms, 20s);
+  const auto key = [](std::string text) { return http::WriteKey{"", std::move(text), "openyear", "x"}; };
+  checks.settle(http::key_landing(key("open-year-key-000001"), "127.0.0.1"));
+  checks.settle(http::key_landing(key("open-year-key-000002"), "127.0.0.1"));
+  EXPECT_EQ(line_starting(log, "unknown outcome settled: landed:", 10s),
+            "unknown outcome settled: landed: /openyear with idempotency key open-year-key-000001 from 127.0.0.1");
+  EXPECT_EQ(line_starting(log, "unknown outcome settled: not landed:", 10s),
+            "unknown outcome settled: not landed: /openyear with idempotency key open-year-key-000002 from 127.0.0.1");
 }
 
 }  // namespace

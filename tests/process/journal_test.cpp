@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 
+#include "http/device_keys.hpp"
 #include "tests/support/http_client.hpp"
 #include "tests/support/server_process.hpp"
 #include "tests/support/test_database.hpp"
@@ -107,12 +108,40 @@ TEST(Journal, EachRequestIsOneEntryWithItsRouteOutcomeClientAndTime) {
     EXPECT_EQ(field("VANTOR_OUTCOME"), expected[i].outcome);
     EXPECT_EQ(field("PRIORITY"), expected[i].priority);
     EXPECT_EQ(field("VANTOR_CLIENT"), "127.0.0.1");
+    EXPECT_EQ(field("VANTOR_DEVICE"), "<none>");  // no device keys
     EXPECT_GT(std::stod(field("VANTOR_MS")), 0.0);
     EXPECT_EQ(field("MESSAGE").rfind(expected[i].message_start, 0), 0u) << field("MESSAGE");
   }
   EXPECT_NE(entries[1].at("MESSAGE").find("Failure: "), std::string::npos);
   EXPECT_NE(entries[0].at("MESSAGE").find(" GET /whqty 200 whqty data "), std::string::npos);  // the access line
   EXPECT_EQ(process.output().find("/whqty"), std::string::npos);                               // not written twice
+  process.command("exit");
+  EXPECT_EQ(process.wait_for_exit(), 0);
+}
+
+TEST(Journal, ADeviceWithAKeyIsNamedAndItsKeyIsNot) {
+  if (std::filesystem::exists(FakeJournal::kPath)) GTEST_SKIP() << "a journal runs on this machine";
+  FakeJournal journal;
+  ASSERT_TRUE(journal.bound());
+  TestDatabase database;
+  const std::string key = "journal-till-key-00000000000001";
+  ServerProcess process("8081", database.connection_string(), "vantor-server",
+                        {.vantor_conf = "keys_file = keys.txt\naccess_log = on\n",
+                         .environment = "JOURNAL_STREAM=8:1234",
+                         .files = {{"keys.txt", http::key_line("till-1", http::Scope::Read, key) + "\n"}}});
+  ASSERT_TRUE(process.wait_for_output("ON PORT 8081")) << process.error();
+  http_get(8081, "/whqty?code=A100&key=" + key);
+  http_get(8081, "/whqty?code=A100");
+  const auto entries = journal.requests(2);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].at("VANTOR_DEVICE"), "till-1");
+  EXPECT_EQ(entries[0].at("MESSAGE").rfind("127.0.0.1 (device till-1)\n/whqty\ncode=A100\n", 0), 0u)
+      << entries[0].at("MESSAGE");
+  EXPECT_EQ(entries[1].count("VANTOR_DEVICE"), 0u);  // refused: no device
+  EXPECT_NE(entries[1].at("MESSAGE").find("no device key: refused (401)"), std::string::npos);
+  for (const auto& entry : entries) {
+    for (const auto& [name, value] : entry) EXPECT_EQ(value.find(key), std::string::npos) << name;
+  }
   process.command("exit");
   EXPECT_EQ(process.wait_for_exit(), 0);
 }
