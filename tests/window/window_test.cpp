@@ -93,12 +93,31 @@ class Window : public ::testing::Test {
   static void SetUpTestSuite() { display_ = new VirtualDisplay(); }
   static void TearDownTestSuite() { delete display_; }
 
-  // The id of the window titled title, once it exists.
-  static std::string find_window(const std::string& title) {
+  // The id of the window titled title, once it exists; none when the program says it
+  // cannot open the display.
+  static std::string find_window(const std::string& title, ServerProcess& program) {
     for (int i = 0; i < 600; ++i) {
       std::string id = run("xdotool search --name '" + title + "' 2>/dev/null");
       if (!id.empty()) return id.substr(0, id.find('\n'));
+      if (i % 10 == 0 && program.error().find("Can't open display") != std::string::npos) return {};
       std::this_thread::sleep_for(50ms);
+    }
+    return {};
+  }
+
+  // The window program on database, and its window. A program that could not open the
+  // display although a client had just opened it (seen now and then in a fresh machine's
+  // first run) is started once more, on a display started anew.
+  static std::string start_window(std::unique_ptr<ServerProcess>& program, const std::string& database) {
+    const std::string title = "Vantor API Server ON PORT " + std::to_string(kPort);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      program = std::make_unique<ServerProcess>(std::to_string(kPort), database, "vantor-window");
+      const std::string window = find_window(title, *program);
+      const bool refused = program->error().find("Can't open display") != std::string::npos;
+      if (!window.empty() || !refused || attempt == 1) return window;
+      program.reset();
+      delete display_;
+      display_ = new VirtualDisplay();
     }
     return {};
   }
@@ -133,9 +152,10 @@ class Window : public ::testing::Test {
 VirtualDisplay* Window::display_ = nullptr;
 
 TEST_F(Window, ServesLogsAndStopsFromItsWindow) {
-  ServerProcess process(std::to_string(kPort), database_.connection_string(), "vantor-window");
-  const std::string window = find_window("Vantor API Server ON PORT " + std::to_string(kPort));
-  ASSERT_FALSE(window.empty()) << process.error();
+  std::unique_ptr<ServerProcess> program;
+  const std::string window = start_window(program, database_.connection_string());
+  ASSERT_FALSE(window.empty()) << program->error();
+  ServerProcess& process = *program;
 
   ASSERT_TRUE(http_get(kPort, "/nothing"));
   const std::string expected = "127.0.0.1\n/nothing\n\nBye Bye \n";
@@ -163,9 +183,10 @@ TEST_F(Window, ServesLogsAndStopsFromItsWindow) {
 
 TEST_F(Window, UpdateKeepsTheWindowAliveAndSaysWhenItEnds) {
   TestDatabase fresh(Template::Erp);
-  ServerProcess process(std::to_string(kPort), fresh.connection_string(), "vantor-window");
-  const std::string window = find_window("Vantor API Server ON PORT " + std::to_string(kPort));
-  ASSERT_FALSE(window.empty());
+  std::unique_ptr<ServerProcess> program;
+  const std::string window = start_window(program, fresh.connection_string());
+  ASSERT_FALSE(window.empty()) << program->error();
+  ServerProcess& process = *program;
   click(window, 103 + 80, kPanelTop + 8 + 16);  // "update"
   const std::string text = log_with(window, "update finished");
   EXPECT_NE(text.find("update finished"), std::string::npos) << text;
