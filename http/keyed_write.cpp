@@ -6,6 +6,7 @@
 #include "db/catalogue.hpp"
 #include "db/db_error.hpp"
 #include "http/device_keys.hpp"
+#include "http/route_table.hpp"
 
 namespace vantor::http {
 namespace {
@@ -164,6 +165,19 @@ KeyedAnswer run_once_by_key(db::DbSession& db, const WriteKey& key, RequestLog& 
   write.commit();
   purge_when_due(db, keep, log);
   return {std::move(answer), KeyedOutcome::Ran};
+}
+
+// The request's idempotency key as its write keeps it; none for a request without one.
+// A route that writes but cannot keep a key refuses one: ignoring it could count twice.
+std::optional<WriteKey> write_key_of(const HttpRequest& request, const Route& route, const ParamList& params) {
+  if (request.idempotency_key.empty() || route.writes == Writes::No) return std::nullopt;
+  if (!route.once_by_key) {
+    throw std::runtime_error("an idempotency key was sent, and " + std::string(route.path) +
+                             " cannot run once by key: refused, nothing run");
+  }
+  if (const auto fault = write_key_fault(request.idempotency_key))
+    throw std::runtime_error(*fault + ": refused, nothing run");
+  return WriteKey{request.device, request.idempotency_key, std::string(route.label), params_hash(params.entries())};
 }
 
 Landing key_landing(const WriteKey& key, std::string_view client) {

@@ -30,6 +30,15 @@ struct WriteKey {
   std::string params_hash;  // of the parameters, key= and rid= taken out
 };
 
+struct HttpRequest;
+struct Route;
+class ParamList;
+
+// The request's idempotency key as its write keeps it; none for a request without one or
+// a route that does not write. Throws for a route that writes and cannot keep a key, and
+// for a key that cannot serve: ignoring it could count twice.
+std::optional<WriteKey> write_key_of(const HttpRequest& request, const Route& route, const ParamList& params);
+
 // Why text cannot serve as an idempotency key (16 to 200 printable ASCII characters, so
 // that the counters of two scanners cannot meet); nullopt when it can.
 std::optional<std::string> write_key_fault(std::string_view key);

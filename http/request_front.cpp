@@ -2,23 +2,18 @@
 #include "http/request_front.hpp"
 
 #include <chrono>
-#include <cstdio>
-#include <ctime>
 #include <optional>
 #include <shared_mutex>
 
 #include "db/db_error.hpp"
 #include "db/session.hpp"
-#include "http/access_line.hpp"
-#include "http/client_coding.hpp"
 #include "http/device_admission.hpp"
 #include "http/endpoint_support.hpp"
 #include "http/keyed_write.hpp"
 #include "http/param_list.hpp"
+#include "http/request_record.hpp"
 #include "http/route_table.hpp"
 #include "text/ascii.hpp"
-#include "text/control_escape.hpp"
-#include "text/latin1.hpp"
 
 namespace vantor::http {
 namespace {
@@ -27,29 +22,6 @@ struct RouteResult {
   HttpAnswer answer;
   Outcome outcome;
 };
-
-// The database's code page holds the first 256 characters only: the others are stored as
-// "?", and the operator is told which parameter lost some (clients that send other
-// scripts should send them as percent escapes of their bytes, which are kept).
-void note_lost_characters(const std::vector<std::string>& entries, RequestLog& log) {
-  for (const auto& entry : entries) {
-    if (text::latin1_holds(entry)) continue;
-    const std::string_view name = std::string_view(entry).substr(0, entry.find('='));
-    log.log("parameter \"" + std::string(name) +
-            "\" holds characters the database's code page cannot hold: they are stored as \"?\"");
-  }
-}
-
-// Who called what, with which parameters: the head of the request's log block.
-ParamList logged_request(const HttpRequest& request, std::string_view path, RequestLog& log) {
-  ParamList params(build_param_list(request.target, request.content_type, request.body));
-  log.log(request.device.empty() ? request.remote_address
-                                 : request.remote_address + " (device " + request.device + ")");
-  log.log(std::string(path));
-  log.parameters(params.entries());
-  note_lost_characters(params.entries(), log);
-  return params;
-}
 
 // Routes whose tables give no key to look for: the operator is told so.
 void log_unsettled(const Route& route, ServerContext& server) {
@@ -69,19 +41,6 @@ void settle_later(const std::exception& failure, const Route& route, const Param
     return;
   }
   server.landings->settle(route.landing(params, request.remote_address));
-}
-
-// The request's idempotency key as its write keeps it; none for a request without one.
-// A route that writes but cannot keep a key refuses one: ignoring it could count twice.
-std::optional<WriteKey> write_key_of(const HttpRequest& request, const Route& route, const ParamList& params) {
-  if (request.idempotency_key.empty() || route.writes == Writes::No) return std::nullopt;
-  if (!route.once_by_key) {
-    throw std::runtime_error("an idempotency key was sent, and " + std::string(route.path) +
-                             " cannot run once by key: refused, nothing run");
-  }
-  if (const auto fault = write_key_fault(request.idempotency_key))
-    throw std::runtime_error(*fault + ": refused, nothing run");
-  return WriteKey{request.device, request.idempotency_key, std::string(route.label), params_hash(params.entries())};
 }
 
 RouteResult run_endpoint(RequestContext& ctx, const Route& route) {
@@ -164,41 +123,10 @@ RouteResult borrow_and_run(const HttpRequest& request, std::string_view path, co
   return run_route(request, path, route, session, server, options, log);
 }
 
-// The request's result, counted, logged and published; its time counts from its arrival.
+// The request's result, counted, logged and published.
 HttpAnswer answered(const HttpRequest& request, std::string_view path, const Route& route, RouteResult result,
                     ServerContext& server, const RequestOptions& options, RequestLog& log, bool on_loop) {
-  server.metrics.count_coding_asked(encode::chosen_coding(request.accept_encoding));
-  if (options.compression) {
-    code_for_client(request, route, result.outcome, result.answer, options, server.coding, server.metrics, log,
-                    on_loop);
-  }
-  const auto took = std::chrono::steady_clock::now() - request.arrived;
-  server.metrics.count(route.label, result.outcome, took);
-  if (options.access_log) {
-    const AccessFacts facts{std::chrono::system_clock::now(),
-                            request.remote_address,
-                            request.method,
-                            path,
-                            result.answer.status,
-                            route.label,
-                            outcome_name(result.outcome),
-                            result.answer.body.size(),
-                            std::chrono::duration<double, std::milli>(took).count(),
-                            request.device};
-    log.access(options.access_json ? access_json(facts) : access_text(facts));
-  }
-  LogBlock block = log.take();
-  block.route = route.label;
-  block.outcome = outcome_name(result.outcome);
-  block.client = request.remote_address;
-  block.device = request.device;
-  if (server.devices != nullptr) {
-    server.devices->seen(request.device.empty() ? request.remote_address : request.device, request.device_scope,
-                         request.remote_address, result.outcome == Outcome::Failure || result.answer.status >= 400);
-  }
-  block.milliseconds = std::chrono::duration<double, std::milli>(took).count();
-  server.activity_log.publish(std::move(block));
-  return std::move(result.answer);
+  return published(request, path, route, std::move(result.answer), result.outcome, server, options, log, on_loop);
 }
 
 }  // namespace
