@@ -14,26 +14,22 @@ namespace {
 
 using Node = text::JsonNode;
 
-constexpr std::string_view kJson = encode::kJsonContentType;
-constexpr std::string_view kError = encode::kErrorContentType;
-constexpr std::string_view kErrorText = encode::kErrorText;
-
 // The answers' texts and media types are quoted from where they are sent.
 std::string overview() {
   const auto quoted = [](std::string_view text) { return "\"" + std::string(text) + "\""; };
   return "Every route answers GET (and POST with a form body, read as the query string) with status 200; "
          "what the client got is told by the body. JSON answers go out as " +
-         quoted(kJson) +
+         quoted(encode::kJsonContentType) +
          " and follow rules of their own: every number with exactly two decimals (12.50), text values with their "
          "double quotes blanked and a blank for an empty one, slashes written as \\\\/, backslashes doubled, "
          "apostrophes blanked; control characters inside strings (the line breaks of a Base64 picture) stay raw "
          "unless the server runs with json_escape_controls = on. Paths are matched without regard to case; a "
          "path without a route gets the fallback answer. Beside its data, a route may answer: the error answer " +
-         quoted(kErrorText) + " (" + std::string(kError) +
+         quoted(encode::kErrorText) + " (" + std::string(encode::kErrorContentType) +
          ") when the request fails (a bad parameter, a statement the database refuses, a row lock held past the "
          "lock timeout); the empty answer (no Content-Type, no body) when the database cannot be reached within "
          "its bounds, or a write's outcome is unknown: ask again and look; the fallback answer " +
-         quoted(kFallbackAnswer) + " (" + std::string(kJson) +
+         quoted(kFallbackAnswer) + " (" + std::string(encode::kJsonContentType) +
          ") where its route says so. With compression = on (off by default, when every answer keeps its bytes), the "
          "data of a read route (x-validated) carries an ETag and Cache-Control: no-cache; a request whose "
          "If-None-Match holds that tag gets 304 Not Modified with no body while the data is unchanged. Such an "
