@@ -1,10 +1,16 @@
 // The parameter list from any target, content type and body: no crash, and every entry
-// is valid UTF-8 whatever bytes arrive.
+// is valid UTF-8 whatever bytes arrive. The trailing key= and rid= taken off the same
+// request only ever shorten it; the same bytes as a keys file either read or are refused.
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
+#include "http/device_keys.hpp"
+#include "http/http_request.hpp"
 #include "http/param_list.hpp"
+#include "http/request_credentials.hpp"
 #include "http/request_helpers.hpp"
 #include "text/utf8.hpp"
 
@@ -44,5 +50,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (std::size_t i = 0; i < 3; ++i) params.PositionalParam(i, 5);
   params.NamedParam("id");
+
+  vantor::http::HttpRequest request;
+  request.target = std::string(target);
+  request.body = std::string(body);
+  request.content_type = std::string(content_type);
+  vantor::http::take_trailing_credentials(request, true, true);
+  if (request.target.size() > target.size() || target.substr(0, request.target.size()) != request.target) {
+    __builtin_trap();
+  }
+  if (request.body.size() > body.size() || body.substr(0, request.body.size()) != request.body) __builtin_trap();
+  vantor::http::bearer_token(rest);
+  vantor::http::idempotency_key_of(rest);
+  try {
+    vantor::http::DeviceKeys::parse(rest);
+  } catch (const std::invalid_argument&) {
+  }
   return 0;
 }
