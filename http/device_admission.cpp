@@ -4,16 +4,6 @@
 #include "http/request_credentials.hpp"
 
 namespace vantor::http {
-namespace {
-
-// Whose requests are counted together: the key's device, or the client address (the
-// proxy's own, unless trusted_proxy names it) while there are no keys.
-const std::string& counted_as(const HttpRequest& request) {
-  return request.device.empty() ? request.remote_address : request.device;
-}
-
-}  // namespace
-
 DeviceCheck check_device(HttpRequest& request, const Route& route, const RequestOptions& options,
                          DeviceRegistry* devices) {
   const DeviceKeys* keys = options.device_keys.get();
@@ -35,9 +25,9 @@ DeviceCheck check_device(HttpRequest& request, const Route& route, const Request
     }
   }
   if (devices == nullptr || options.device_inflight == 0) return {};
-  auto hold = devices->enter(counted_as(request), options.device_inflight);
+  auto hold = devices->enter(request.counted_as(), options.device_inflight);
   if (!hold) {
-    return {429, (request.device.empty() ? "client " : "device ") + counted_as(request) + " has " +
+    return {429, (request.device.empty() ? "client " : "device ") + request.counted_as() + " has " +
                      std::to_string(options.device_inflight) + " requests in flight (device_inflight): refused (429)"};
   }
   return {0, {}, std::move(hold)};

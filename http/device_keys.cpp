@@ -11,6 +11,8 @@
 #include <system_error>
 #include <vector>
 
+#include "text/hex.hpp"
+
 namespace vantor::http {
 namespace {
 
@@ -116,13 +118,7 @@ const Device* DeviceKeys::find(std::string_view presented_key) const {
 std::string sha256_hex(std::string_view text) {
   std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
   SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data());
-  std::string hex;
-  hex.reserve(digest.size() * 2);
-  for (const unsigned char byte : digest) {
-    hex.push_back(kHex[byte >> 4]);
-    hex.push_back(kHex[byte & 15]);
-  }
-  return hex;
+  return text::hex_of(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
 std::string new_device_key() {

@@ -41,6 +41,9 @@ struct HttpRequest {
 
   // Requests that can wait on a row lock never take every worker.
   bool may_wait_on_lock() const { return http::may_wait_on_lock(route_class); }
+  // Whose requests are counted together: the key's device, or the client address (the
+  // proxy's own, unless trusted_proxy names it) while there are no keys.
+  const std::string& counted_as() const { return device.empty() ? remote_address : device; }
 };
 
 class AnswerStream;

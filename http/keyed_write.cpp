@@ -7,6 +7,7 @@
 #include "db/db_error.hpp"
 #include "http/device_keys.hpp"
 #include "http/route_table.hpp"
+#include "text/hex.hpp"
 
 namespace vantor::http {
 namespace {
@@ -14,36 +15,9 @@ namespace {
 constexpr std::size_t kShortestKey = 16;
 constexpr std::size_t kLongestKey = 200;
 constexpr std::size_t kLongestKeptAnswer = 16000;  // bytes: its hex fills the column
-constexpr std::string_view kHexDigits = "0123456789abcdef";
 // Older keys are looked for at most this often: a batch of 500 rows in a transaction of
 // its own, after a keyed write's commit.
 constexpr auto kPurgeEvery = std::chrono::minutes(1);
-
-std::string hex_of(std::string_view bytes) {
-  std::string hex;
-  hex.reserve(bytes.size() * 2);
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    hex.push_back(kHexDigits[byte >> 4]);
-    hex.push_back(kHexDigits[byte & 15]);
-  }
-  return hex;
-}
-
-int digit_value(char c) {
-  const std::size_t at = kHexDigits.find(c);
-  if (at == std::string_view::npos) throw std::runtime_error("a stored answer is not hex");
-  return static_cast<int>(at);
-}
-
-std::string bytes_of_hex(std::string_view hex) {
-  std::string bytes;
-  bytes.reserve(hex.size() / 2);
-  for (std::size_t at = 0; at + 1 < hex.size(); at += 2) {
-    bytes.push_back(static_cast<char>(digit_value(hex[at]) * 16 + digit_value(hex[at + 1])));
-  }
-  return bytes;
-}
 
 db::Params key_params(const WriteKey& key) { return db::Params{{"device", key.device}, {"idem_key", key.key}}; }
 
@@ -61,7 +35,7 @@ std::optional<StoredWrite> stored_write(db::DbSession& db, const WriteKey& key) 
   if (!cursor->next()) return std::nullopt;
   StoredWrite stored{text_of(cursor->cell(0)), text_of(cursor->cell(1)), {}};
   stored.answer.content_type = text_of(cursor->cell(2));
-  stored.answer.body = bytes_of_hex(text_of(cursor->cell(3)));
+  stored.answer.body = text::bytes_of_hex(text_of(cursor->cell(3)));
   return stored;
 }
 
@@ -159,7 +133,7 @@ KeyedAnswer run_once_by_key(db::DbSession& db, const WriteKey& key, RequestLog& 
   }
   db.run_in(write, db::query(db::Query::WriteKeyAnswer),
             db::Params{{"answer_type", answer.content_type},
-                       {"answer_hex", hex_of(answer.body)},
+                       {"answer_hex", text::hex_of(answer.body)},
                        {"device", key.device},
                        {"idem_key", key.key}});
   write.commit();

@@ -64,8 +64,8 @@ HttpAnswer published(const HttpRequest& request, std::string_view path, const Ro
   block.client = request.remote_address;
   block.device = request.device;
   if (server.devices != nullptr) {
-    server.devices->seen(request.device.empty() ? request.remote_address : request.device, request.device_scope,
-                         request.remote_address, outcome == Outcome::Failure || answer.status >= 400);
+    server.devices->seen(request.counted_as(), request.device_scope, request.remote_address,
+                         outcome == Outcome::Failure || answer.status >= 400);
   }
   block.milliseconds = std::chrono::duration<double, std::milli>(took).count();
   server.activity_log.publish(std::move(block));
