@@ -51,7 +51,9 @@ TEST(ConsoleViewers, ViewersThatReadNothingCostTheirBoundsAndNoAnswer) {
     block.route = "stock";
     block.outcome = "data";
     console.publish(std::move(block));
-    if (i % 30 == 0) ASSERT_EQ(server.body("/whqty?code=A100").substr(0, 8), R"([{"item")");
+    if (i % 30 == 0) {
+      ASSERT_EQ(server.body("/whqty?code=A100").substr(0, 8), R"([{"item")");
+    }
   }
   const std::size_t held = console.bytes_held();
   std::cout << "8 viewers reading nothing, 300 blocks of 64 KiB: " << held << " bytes held for the console, "

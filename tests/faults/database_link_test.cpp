@@ -234,7 +234,9 @@ TEST(DatabaseLink, AnUpgradeAskedForTurnsReadinessAwayAndHoldsRequestsOffNoLonge
   EXPECT_TRUE(said);
   // it arrived while the upgrade was asked for: it got the lock's bound at most
   EXPECT_LT(waited, 2.0 + 1.5);
-  if (held != "Some Error !!") EXPECT_EQ(held.substr(0, 8), kWhqtyAnswer);
+  if (held != "Some Error !!") {
+    EXPECT_EQ(held.substr(0, 8), kWhqtyAnswer);
+  }
   std::cout << "a request behind an asked-for upgrade waited " << waited << " s\n";
   EXPECT_GE(seconds_until(server, "200 ready"), 0);
 }

@@ -136,7 +136,9 @@ TEST(WriteOnce, TheKeyWithOtherParametersOrOnARouteThatCannotKeepItWritesNothing
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.id);
-    if (c.reads) EXPECT_NE(server.body(c.target), "Some Error !!");  // without the key it runs
+    if (c.reads) {
+      EXPECT_NE(server.body(c.target), "Some Error !!");  // without the key it runs
+    }
     EXPECT_EQ(send_keyed(server.port(), c.target, c.key).body, "Some Error !!");
   }
   EXPECT_EQ(server.database().scalar("select count(*) from minventory where barcode = '1'"), "0");

@@ -68,8 +68,12 @@ TEST(Devices, AKnownKeyWhoseScopeAllowsTheRouteIsNeededAndRefusalsRunNothing) {
     SCOPED_TRACE(c.id);
     const RawResponse response = send(server.port(), c.target, c.authorization);
     EXPECT_EQ(response.status_line.substr(9, 3), std::to_string(c.status));
-    if (!c.body.empty()) EXPECT_EQ(response.body, c.body);
-    if (c.status == 401) EXPECT_EQ(response.header("WWW-Authenticate"), "Bearer realm=\"vantor\"");
+    if (!c.body.empty()) {
+      EXPECT_EQ(response.body, c.body);
+    }
+    if (c.status == 401) {
+      EXPECT_EQ(response.header("WWW-Authenticate"), "Bearer realm=\"vantor\"");
+    }
   }
   EXPECT_EQ(server.database().scalar(count), "1");  // the refused count ran nothing
 

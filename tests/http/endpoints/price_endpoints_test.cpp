@@ -55,7 +55,9 @@ TEST_F(PriceEndpoints, CodeAndWarehouseRules) {
     SCOPED_TRACE(c.target);
     const std::string body = server().body(c.target);
     EXPECT_EQ(item_of(body), c.item) << body;
-    if (std::string(c.qty) != "<none>") EXPECT_EQ(qty_of(body), c.qty) << body;
+    if (std::string(c.qty) != "<none>") {
+      EXPECT_EQ(qty_of(body), c.qty) << body;
+    }
   }
   EXPECT_EQ(server().body("/price?code=NOSUCH"), "[]");
   EXPECT_NE(server().body("/price").find(R"("Qty":0.00)"), std::string::npos);
