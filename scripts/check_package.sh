@@ -85,9 +85,11 @@ echo "localhost:$scratch/packaged.fdb" > "$scratch/etc/vantor/ip.txt"
 "$scratch/usr/bin/vantor-server" --config-dir "$scratch/etc/vantor" </dev/null >"$scratch/log" 2>&1 &
 pid=$!
 answer=""
+# Asked until it answers with the item, for 10 s at most: Firebird at times refuses the
+# first login after it was idle (see make_database.sh), and the program's next attach passes.
 for _ in $(seq 100); do
   answer=$(curl -s "http://127.0.0.1:$port/whqty?code=A100" || true)
-  [ -n "$answer" ] && break
+  [[ "$answer" == '[{"item":"A100"'* ]] && break
   sleep 0.1
 done
 kill -TERM "$pid"
