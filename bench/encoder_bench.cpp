@@ -24,7 +24,8 @@ MemoryRows item_list() {
        column("vat", ColumnClass::Double), column("subcat2", ColumnClass::Text), column("pack", ColumnClass::Double)},
       kRows);
   for (int i = 0; i < kRows; ++i) {
-    const std::string id = "I" + std::to_string(100000 + i);
+    std::string id(1, 'I');
+    id += std::to_string(100000 + i);
     rows.add({text_cell(id), text_cell("Item number " + std::to_string(i)), text_cell("Pack of 12"), text_cell(id),
               real_cell(1.25 + i % 100), whole_cell(1 + i % 2), real_cell(2.5 + i % 300 * 0.25), real_cell(0),
               real_cell(i % 1000), date_time_cell(2024, 1 + i % 12, 1 + i % 28), real_cell(i % 7),

@@ -516,6 +516,28 @@ std::vector<QueryDef> build_catalogue() {
        .text = "select count(*) from VANTOR_WRITE_KEYS where device = :device and idem_key = :idem_key",
        .params = {{"device", P::Text, 64}, {"idem_key", P::Text, 200}},
        .single_row = true},
+      // the keys the server gives writes sent without one: they only serve to settle a
+      // commit whose answer was lost, so they go soon, in larger batches
+      {.id = Query::WriteKeyPurgeServerMade,
+       .name = "writekeypurgeservermade",
+       .kind = QueryKind::Write,
+       .text = "delete from VANTOR_WRITE_KEYS where device = :device "
+               "and created < dateadd(minute, 0 - :keep_minutes, current_timestamp) rows 5000",
+       .params = {{"device", P::Text, 64}, {"keep_minutes", P::Integer}}},
+      // ends an attachment whose link was lost: the server rolls back what it had not
+      // committed (the attachment id as text: dialect 1 has no 64-bit integers)
+      {.id = Query::AttachmentEnd,
+       .name = "attachmentend",
+       .kind = QueryKind::Write,
+       .text = "delete from mon$attachments where cast(mon$attachment_id as varchar(20)) = :id",
+       .params = {{"id", P::Text, 20}}},
+      // whether the server still holds an attachment (a fresh transaction sees the present)
+      {.id = Query::AttachmentFind,
+       .name = "attachmentfind",
+       .kind = QueryKind::Select,
+       .text = "select count(*) from mon$attachments where cast(mon$attachment_id as varchar(20)) = :id",
+       .params = {{"id", P::Text, 20}},
+       .single_row = true},
   };
 }
 

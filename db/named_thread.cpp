@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <string>
 
 namespace vantor::db {
@@ -21,8 +22,12 @@ std::thread start_thread(std::string_view kind, std::function<void()> body) {
 }
 
 std::thread start_thread(std::string_view kind, std::size_t number, std::function<void()> body) {
-  const std::string suffix = "-" + std::to_string(number);
-  const std::string name = std::string(kind.substr(0, kNameBound - std::min(suffix.size(), kNameBound))) + suffix;
+  // "kind-number" within the bound: the kind gives way to the number
+  const std::string digits = std::to_string(number);
+  const std::size_t suffix_size = std::min(digits.size() + 1, kNameBound);
+  std::string name(kind.substr(0, kNameBound - suffix_size));
+  name += '-';
+  name += digits;
   return start_thread(name, std::move(body));
 }
 

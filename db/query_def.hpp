@@ -83,6 +83,9 @@ enum class Query {
   WriteKeyFind,
   WriteKeyPurge,
   WriteKeyLanded,
+  WriteKeyPurgeServerMade,
+  AttachmentEnd,
+  AttachmentFind,
 };
 
 // Per-row completion of calculated and lookup columns, and the hooks around opening.

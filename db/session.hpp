@@ -76,6 +76,15 @@ class DbSession final : private RowLookups {
   // replaced the next time it is borrowed.
   bool unreachable(const std::exception& failure);
   Transaction& read_transaction();
+  // The server's id of the attachment the request holds (0 before it attached).
+  std::int64_t attachment_id() const noexcept { return slot_.server_id; }
+  // After a commit whose answer was lost with the link: attaches anew, ends the lost
+  // attachment (lost_id), which rolls back whatever it had not committed, and once the
+  // server has let it go, counts the write's rows with landed. True: stored; false: not
+  // stored; nothing when that cannot be told by deadline (the database does not answer,
+  // or the server still holds the lost attachment).
+  std::optional<bool> settle_lost_commit(std::int64_t lost_id, const QueryDef& landed, const Params& params,
+                                         std::chrono::steady_clock::time_point deadline);
   // Ends the request's use of the attachment: statements it opened for itself are freed.
   void finish();
 
@@ -94,6 +103,8 @@ class DbSession final : private RowLookups {
   template <typename Work>
   auto first_round_trip(Work work);
   bool attachment_lost(const DbError& failure);
+  bool attachment_gone(std::int64_t id, std::chrono::steady_clock::time_point deadline);
+  bool any_rows(const QueryDef& def, const Params& params);
 
   PooledAttachment& slot_;
   std::chrono::steady_clock::time_point lock_deadline_;

@@ -5,9 +5,12 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
+#include <utility>
 
 #include "text/ascii.hpp"
 
@@ -45,10 +48,12 @@ double qvalue(std::string_view text) {
   return value > 1 ? 0 : value;
 }
 
-// One "coding;q=0.5" element; q is 1 when it has none, and a bad q counts as 0.
+// One "coding;q=0.5" element; q is 1 when it has none, and a bad q counts as 0. The name
+// is lower-cased, "x-gzip" read as "gzip" (its old name); empty for an empty element.
 std::pair<std::string, double> element(std::string_view item) {
   const auto semicolon = item.find(';');
   std::string name = text::ascii_lowercase(std::string(text::trim_blanks(item.substr(0, semicolon))));
+  if (name == "x-gzip") name = "gzip";
   double q = 1.0;
   std::string_view parameters = semicolon == std::string_view::npos ? std::string_view() : item.substr(semicolon + 1);
   while (!parameters.empty()) {
@@ -61,13 +66,21 @@ std::pair<std::string, double> element(std::string_view item) {
   return {name, q};
 }
 
-Accepted accepted(std::string_view header) {
-  Accepted out;
+// Every element of an Accept-Encoding, in order (the empty ones too).
+std::vector<std::pair<std::string, double>> elements(std::string_view header) {
+  std::vector<std::pair<std::string, double>> out;
   while (!header.empty()) {
     const auto comma = header.find(',');
-    const auto [name, q] = element(header.substr(0, comma));
+    out.push_back(element(header.substr(0, comma)));
     header = comma == std::string_view::npos ? std::string_view() : header.substr(comma + 1);
-    if (name == "gzip" || name == "x-gzip") out.gzip = q;
+  }
+  return out;
+}
+
+Accepted accepted(std::string_view header) {
+  Accepted out;
+  for (const auto& [name, q] : elements(header)) {
+    if (name == "gzip") out.gzip = q;
     if (name == "zstd") out.zstd = q;
     if (name == "identity") out.identity = q;
     if (name == "*") out.any = q;
@@ -75,7 +88,12 @@ Accepted accepted(std::string_view header) {
   return out;
 }
 
+// Set by tests only; read at the start of every coding.
+std::atomic<CodingFault> coding_fault{nullptr};
+
 }  // namespace
+
+void set_coding_fault_for_tests(CodingFault fault) { coding_fault.store(fault); }
 
 std::string_view coding_name(Coding coding) {
   switch (coding) {
@@ -99,6 +117,27 @@ Coding chosen_coding(std::string_view accept_encoding) {
   return zstd >= gzip ? Coding::Zstd : Coding::Gzip;
 }
 
+std::vector<std::string> named_codings(std::string_view accept_encoding) {
+  std::vector<std::pair<std::string, double>> named;
+  // where each name stands in named: a header of thousands of names costs no more than
+  // reading it
+  std::unordered_map<std::string, std::size_t> place;
+  for (auto& item : elements(accept_encoding)) {
+    if (item.first.empty()) continue;
+    const auto [at, added] = place.emplace(item.first, named.size());
+    if (added) {
+      named.push_back(std::move(item));
+    } else {
+      named[at->second].second = item.second;  // the last q counts, as for the choice
+    }
+  }
+  std::vector<std::string> out;
+  for (auto& [name, q] : named) {
+    if (q > 0) out.push_back(std::move(name));
+  }
+  return out;
+}
+
 std::size_t coding_room(Coding coding, std::size_t size) {
   switch (coding) {
     case Coding::Gzip: return size + size / 1000 + 64 * 1024 + kGzipState;
@@ -109,6 +148,7 @@ std::size_t coding_room(Coding coding, std::size_t size) {
 }
 
 std::string coded(Coding coding, std::string_view identity) {
+  if (const CodingFault fault = coding_fault.load()) fault(coding, identity.size());
   std::string out;
   if (coding == Coding::Gzip) {
     std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(

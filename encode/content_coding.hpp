@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantor::encode {
 
@@ -20,11 +21,23 @@ std::string_view coding_name(Coding coding);
 // missing, names neither, or refuses both.
 Coding chosen_coding(std::string_view accept_encoding);
 
+// The codings an Accept-Encoding names with a q above 0, read as chosen_coding reads them:
+// lower-cased, "x-gzip" as "gzip", "*" and "identity" among them, each once in the order
+// first named (a name given twice counts with its last q); what the clients ask for,
+// apart from what they are sent.
+std::vector<std::string> named_codings(std::string_view accept_encoding);
+
 // The bytes coding an answer of size bytes holds at most besides the answer: the coded
 // output's bound and the coder's state.
 std::size_t coding_room(Coding coding, std::size_t size);
 
 // The coded bytes.
 std::string coded(Coding coding, std::string_view identity);
+
+// For the tests of a coding that fails: called at the start of every coding with the
+// coding and the answer's size, and what it throws is what the coding throws. Nothing in
+// the program sets it; nullptr takes it away.
+using CodingFault = void (*)(Coding coding, std::size_t size);
+void set_coding_fault_for_tests(CodingFault fault);
 
 }  // namespace vantor::encode

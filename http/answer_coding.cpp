@@ -1,6 +1,7 @@
 // Validators, "304 Not Modified" and content coding of finished answers.
 #include "http/answer_coding.hpp"
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 
@@ -33,6 +34,58 @@ std::shared_ptr<const std::string> coded_bytes(const std::string& identity, enco
   return coded;
 }
 
+// The client holds the representation it would get: a GET or HEAD is told so (304); for
+// another method the precondition fails (412). Neither has a body.
+void held_already(HttpAnswer& answer, const CodingAsk& ask, const std::string& tag, CodingOutcome& outcome) {
+  const bool reads = ask.method == "GET" || ask.method == "HEAD";
+  outcome.line = std::string(reads ? "Not modified" : "Precondition failed") + ": the client holds " + tag;
+  outcome.not_modified = reads;
+  outcome.precondition_failed = !reads;
+  answer.status = reads ? 304 : 412;
+  answer.content_type.clear();
+  std::string().swap(answer.body);
+}
+
+// The coded body in place of the identity one. Everything that can throw comes before the
+// body is swapped: a failure leaves the identity bytes for the answer that goes out instead.
+void send_coded(HttpAnswer& answer, const CodingAsk& ask, const CodingPlace& place, const encode::AnswerHash& hash,
+                CodingOutcome& outcome) {
+  const std::size_t size = answer.body.size();
+  const CodedCache::Key key{std::string(ask.route), size, hash, outcome.coding};
+  const auto coded = coded_bytes(answer.body, outcome.coding, key, place, outcome.from_cache);
+  std::string sent(*coded);
+  const std::string name(encode::coding_name(outcome.coding));
+  outcome.line = "Sent: " + size_text(size) + " as " + size_text(sent.size()) + " " + name +
+                 (outcome.from_cache ? " (coded before)" : "");
+  answer.headers.emplace_back("Content-Encoding", name);
+  answer.body.swap(sent);  // the identity bytes are let go with sent, their room with them
+}
+
+// code_answer's work, which may leave headers behind when it throws.
+CodingOutcome represented(HttpAnswer& answer, const CodingAsk& ask, const CodingPlace& place) {
+  CodingOutcome outcome;
+  // every answer of the route says so: a cache must not give one client's answer to
+  // another that takes other codings, whatever the answer is
+  if (ask.may_be_coded) answer.headers.emplace_back("Vary", "Accept-Encoding");
+  if (answer.status != 200 || answer.stream) return outcome;
+  const std::size_t size = answer.body.size();
+  const bool worth = ask.may_be_coded && ask.data && size >= ask.min_bytes && size <= ask.max_bytes;
+  outcome.coding = worth ? encode::chosen_coding(ask.accept_encoding) : encode::Coding::Identity;
+  if (!ask.validated && outcome.coding == encode::Coding::Identity) return outcome;
+  const encode::AnswerHash hash = encode::answer_hash(answer.body);
+  if (ask.validated) {
+    const std::string tag = encode::entity_tag(hash, outcome.coding);
+    answer.headers.emplace_back("ETag", tag);
+    answer.headers.emplace_back("Cache-Control", "no-cache");
+    if (!ask.if_none_match.empty() && encode::none_match_matches(ask.if_none_match, tag)) {
+      held_already(answer, ask, tag, outcome);
+      return outcome;
+    }
+  }
+  if (outcome.coding != encode::Coding::Identity) send_coded(answer, ask, place, hash, outcome);
+  return outcome;
+}
+
 }  // namespace
 
 std::string size_text(std::size_t bytes) {
@@ -48,36 +101,13 @@ std::string size_text(std::size_t bytes) {
 }
 
 CodingOutcome code_answer(HttpAnswer& answer, const CodingAsk& ask, const CodingPlace& place) {
-  CodingOutcome outcome;
-  if (answer.status != 200 || answer.stream) return outcome;
-  if (ask.may_be_coded) answer.headers.emplace_back("Vary", "Accept-Encoding");
-  const std::size_t size = answer.body.size();
-  const bool worth = ask.may_be_coded && size >= ask.min_bytes && size <= ask.max_bytes;
-  outcome.coding = worth ? encode::chosen_coding(ask.accept_encoding) : encode::Coding::Identity;
-  if (!ask.validated && outcome.coding == encode::Coding::Identity) return outcome;
-  const encode::AnswerHash hash = encode::answer_hash(answer.body);
-  if (ask.validated) {
-    const std::string tag = encode::entity_tag(hash, outcome.coding);
-    answer.headers.emplace_back("ETag", tag);
-    answer.headers.emplace_back("Cache-Control", "no-cache");
-    if (!ask.if_none_match.empty() && encode::none_match_matches(ask.if_none_match, tag)) {
-      answer.status = 304;
-      answer.content_type.clear();
-      std::string().swap(answer.body);
-      outcome.not_modified = true;
-      outcome.line = "Not modified: the client holds " + tag;
-      return outcome;
-    }
+  const auto headers_before = static_cast<std::ptrdiff_t>(answer.headers.size());
+  try {
+    return represented(answer, ask, place);
+  } catch (...) {
+    answer.headers.erase(answer.headers.begin() + headers_before, answer.headers.end());
+    throw;
   }
-  if (outcome.coding == encode::Coding::Identity) return outcome;
-  const CodedCache::Key key{std::string(ask.route), size, hash, outcome.coding};
-  auto coded = coded_bytes(answer.body, outcome.coding, key, place, outcome.from_cache);
-  std::string sent(*coded);
-  answer.body.swap(sent);  // the identity bytes are let go here, their room with them
-  answer.headers.emplace_back("Content-Encoding", std::string(encode::coding_name(outcome.coding)));
-  outcome.line = "Sent: " + size_text(size) + " as " + size_text(answer.body.size()) + " " +
-                 std::string(encode::coding_name(outcome.coding)) + (outcome.from_cache ? " (coded before)" : "");
-  return outcome;
 }
 
 }  // namespace vantor::http

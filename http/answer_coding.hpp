@@ -1,7 +1,8 @@
 // An answer's representations, once it is finished: its validator (ETag) and the answer
-// "304 Not Modified" when the client holds it already, and its content coding when the
-// client takes one and the answer is worth it. Off unless the operator turns compression
-// on: until then every answer goes out byte for byte as it always has.
+// "304 Not Modified" when the client holds it already ("412 Precondition Failed" for a
+// method other than GET and HEAD), and its content coding when the client takes one and
+// the answer is worth it. Off unless the operator turns compression on: until then every
+// answer goes out byte for byte as it always has.
 #pragma once
 
 #include <cstddef>
@@ -24,11 +25,17 @@ struct CodingPlace {
 };
 
 struct CodingAsk {
-  std::string_view route;     // what the coded bytes are kept under
-  bool validated = false;     // a read route's data: it gets its tag and may be 304
-  bool may_be_coded = false;  // its route's answers are coded when worth it
+  std::string_view route;           // what the coded bytes are kept under
+  std::string_view method = "GET";  // a held tag gives 304 to GET and HEAD, 412 to another
+  bool validated = false;           // a read route's data: it gets its tag and may be 304
+  // Its route's answers may be coded: every one of them, whatever it is, says that it
+  // varies by Accept-Encoding, and its data is coded when worth it.
+  bool may_be_coded = false;
+  // The answer is its route's data, not a failure's, fallback's or empty answer's few
+  // bytes (which stay as they are).
+  bool data = true;
   std::size_t min_bytes = 0;  // smaller answers go out as they are
-  // On an event loop only small answers are coded (the loop's other connections wait).
+  // Bigger answers go out as they are: a lookup's bound (kLoopCodingBound).
   std::size_t max_bytes = std::numeric_limits<std::size_t>::max();
   std::string_view accept_encoding;
   std::string_view if_none_match;
@@ -38,15 +45,21 @@ struct CodingAsk {
 // answer went out as it was.
 struct CodingOutcome {
   encode::Coding coding = encode::Coding::Identity;
-  bool not_modified = false;
+  bool not_modified = false;         // 304
+  bool precondition_failed = false;  // 412
   bool from_cache = false;
   std::string line;
 };
 
-// Answers coded on a loop are at most this big (a lookup's few rows; a gzip of 64 KiB takes
-// well under a millisecond).
+// A route that may run on an event loop (a lookup) has its answers coded only up to this
+// size, wherever it runs: a big one would hold the loop's other connections, and one URL
+// gets one representation (and tag) whichever thread built its answer. A lookup's few
+// rows stay well below it; a gzip of 64 KiB takes well under a millisecond.
 inline constexpr std::size_t kLoopCodingBound = 64 * 1024;
 
+// The answer in the representation the ask gives. On a throw (no memory for the coding, a
+// coder's error) the answer is as it came: the headers added taken off again, its body,
+// status and content type untouched, and the coding's room given back to the budget.
 CodingOutcome code_answer(HttpAnswer& answer, const CodingAsk& ask, const CodingPlace& place);
 
 // "25.6 MB", "812 KB", "96 bytes".

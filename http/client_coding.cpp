@@ -1,29 +1,103 @@
-// Which answers of the clients' port are validated and coded.
+// Which answers of the clients' port are validated and coded, and what goes out when a
+// coding fails.
 #include "http/client_coding.hpp"
+
+#include <exception>
+#include <optional>
+#include <string>
 
 #include "http/route_table.hpp"
 
 namespace vantor::http {
+namespace {
 
-void code_for_client(const HttpRequest& request, const Route& route, Outcome outcome, HttpAnswer& answer,
-                     const RequestOptions& options, const CodingPlace& place, Metrics& metrics, RequestLog& log,
-                     bool on_loop) {
+CodingAsk ask_for(const HttpRequest& request, const Route& route, Outcome outcome, const RequestOptions& options) {
   const bool read_route = route.writes == Writes::No && route.rows.has_value();
-  const bool data = outcome == Outcome::Data;  // a failure's few bytes stay as they are
   CodingAsk ask;
   ask.route = route.label;
-  ask.validated = read_route && data;
-  ask.may_be_coded = read_route && data && route.may_be_coded;
+  ask.method = request.method;
+  ask.data = outcome == Outcome::Data;
+  ask.validated = read_route && ask.data;
+  ask.may_be_coded = read_route && route.may_be_coded;
   ask.min_bytes = options.compress_min_bytes;
-  if (on_loop) ask.max_bytes = kLoopCodingBound;
+  // by the route's class, not by the thread that built the answer: a lookup that found its
+  // loop's attachments busy and ran on a worker is coded as one that ran on its loop
+  if (runs_inline(route.route_class)) ask.max_bytes = kLoopCodingBound;
   ask.accept_encoding = request.accept_encoding;
   ask.if_none_match = request.if_none_match;
-  const CodingOutcome coded = code_answer(answer, ask, place);
-  if (coded.from_cache) metrics.count_coded_cache(true);
-  if (!coded.from_cache && coded.coding != encode::Coding::Identity && !coded.not_modified) {
+  return ask;
+}
+
+// What a client that takes no coding is sent: the identity bytes under their own tag.
+CodingAsk without_coding(CodingAsk ask) {
+  ask.accept_encoding = {};
+  return ask;
+}
+
+// The text of the exception being handled.
+std::string failure_text() {
+  std::string text = "an exception of no known kind";
+  try {
+    throw;
+  } catch (const std::exception& failure) {
+    text = failure.what();
+  } catch (...) {  // the text above says all that is known
+  }
+  return text;
+}
+
+// code_answer's outcome, or nothing when it threw (the answer is then as it came) with why
+// set to the reason.
+std::optional<CodingOutcome> tried(HttpAnswer& answer, const CodingAsk& ask, const CodingPlace& place,
+                                   std::string& why) {
+  try {
+    return code_answer(answer, ask, place);
+  } catch (...) {
+    why = failure_text();
+    return std::nullopt;
+  }
+}
+
+// The error answer, marked as every answer of its route is.
+HttpAnswer error_answer_for(const CodingAsk& ask, const CodingPlace& place) {
+  HttpAnswer failed(encode::error_answer());
+  CodingAsk failure = ask;
+  failure.data = false;
+  failure.validated = false;
+  try {
+    code_answer(failed, failure, place);
+  } catch (...) {  // the error answer goes out without its Vary: there is nothing left to try
+  }
+  return failed;
+}
+
+void count(const CodingOutcome& coded, Metrics& metrics) {
+  if (coded.from_cache) {
+    metrics.count_coded_cache(true);
+  } else if (coded.coding != encode::Coding::Identity && !coded.not_modified && !coded.precondition_failed) {
     metrics.count_coded_cache(false);
   }
-  if (!coded.line.empty()) log.log(coded.line);
+}
+
+}  // namespace
+
+Outcome code_for_client(const HttpRequest& request, const Route& route, Outcome outcome, HttpAnswer& answer,
+                        const RequestOptions& options, const CodingPlace& place, Metrics& metrics, RequestLog& log) {
+  const CodingAsk ask = ask_for(request, route, outcome, options);
+  std::string why;
+  std::optional<CodingOutcome> coded = tried(answer, ask, place, why);
+  if (!coded) {
+    log.log("not coded: " + why);
+    coded = tried(answer, without_coding(ask), place, why);
+  }
+  if (!coded) {
+    log.failure("not sent uncoded either: " + why);
+    answer = error_answer_for(ask, place);
+    return Outcome::Failure;
+  }
+  count(*coded, metrics);
+  if (!coded->line.empty()) log.log(coded->line);
+  return outcome;
 }
 
 }  // namespace vantor::http

@@ -4,18 +4,41 @@
 #include "http/request_credentials.hpp"
 
 namespace vantor::http {
+namespace {
+
+// The key the request presents, or why it presents none that can be looked up: two
+// "key=" parameters, or one that says other than the Bearer header, are refused rather
+// than guessed between.
+std::optional<std::string> presented_key(const HttpRequest& request, const std::vector<std::string>& keys,
+                                         std::string& why) {
+  const std::string bearer = bearer_token(request.authorization);
+  if (keys.size() > 1) {
+    why = std::to_string(keys.size()) + " device keys (key=***) in one request: refused (401)";
+    return std::nullopt;
+  }
+  if (!keys.empty() && !bearer.empty() && keys.front() != bearer) {
+    why = "a device key (key=***) that differs from the Authorization header's: refused (401)";
+    return std::nullopt;
+  }
+  return bearer.empty() && !keys.empty() ? keys.front() : bearer;
+}
+
+}  // namespace
+
 DeviceCheck check_device(HttpRequest& request, const Route& route, const RequestOptions& options,
                          DeviceRegistry* devices) {
   const DeviceKeys* keys = options.device_keys.get();
-  TrailingCredentials trailing = take_trailing_credentials(request, keys != nullptr, route.once_by_key);
-  if (trailing.request_id && request.idempotency_key.empty()) request.idempotency_key = *trailing.request_id;
+  TakenCredentials taken = take_credentials(request, keys != nullptr, route.writes != Writes::No);
+  request.device_keys_taken = static_cast<int>(taken.keys.size());
+  if (taken.request_id) request.idempotency_keys.push_back(std::move(*taken.request_id));
   if (keys != nullptr) {
-    std::string presented = bearer_token(request.authorization);
-    if (presented.empty() && trailing.key) presented = *trailing.key;
-    const Device* device = keys->find(presented);
+    std::string why;
+    const std::optional<std::string> presented = presented_key(request, taken.keys, why);
+    if (!presented) return {401, why};
+    const Device* device = keys->find(*presented);
     if (device == nullptr) {
       return {401,
-              presented.empty() ? "no device key: refused (401)" : "a device key that is not known: refused (401)"};
+              presented->empty() ? "no device key: refused (401)" : "a device key that is not known: refused (401)"};
     }
     request.device = device->name;
     request.device_scope = scope_name(device->scope);

@@ -25,8 +25,9 @@ struct DeviceCheck {
   std::shared_ptr<void> hold;  // its place among its device's requests in flight
 };
 
-// Takes "key=" and "rid=" off the end of the request's parameters, reads its idempotency
-// key, names its device and takes its place in flight; the refusal when it may not run.
+// Takes the device keys ("key=" wherever it stands, while devices have keys) and a last
+// "rid=" (on a route that writes) out of the request's parameters, names its device and
+// takes its place in flight; the refusal when it may not run.
 DeviceCheck check_device(HttpRequest& request, const Route& route, const RequestOptions& options,
                          DeviceRegistry* devices);
 

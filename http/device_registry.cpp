@@ -16,45 +16,41 @@ std::size_t refusal_index(int status) { return status == 401 ? 0 : status == 403
 
 DeviceRegistry::DeviceRegistry() : shared_(std::make_shared<Shared>()) {}
 
-std::shared_ptr<void> DeviceRegistry::enter(const std::string& device, std::size_t bound) {
+std::shared_ptr<void> DeviceRegistry::enter(const std::string& counted_as, std::size_t bound) {
   std::lock_guard lock(shared_->mutex);
-  auto found = shared_->devices.find(device);
-  if (found == shared_->devices.end()) {
-    make_room(*shared_);
-    found = shared_->devices.emplace(device, Entry{}).first;
-  }
-  if (bound > 0 && found->second.in_flight >= bound) return nullptr;
-  ++found->second.in_flight;
+  std::size_t& flying = shared_->in_flight[counted_as];
+  if (bound > 0 && flying >= bound) return nullptr;
+  ++flying;
   // the hold keeps the registry's state: a connection may outlive the server's parts
   Shared* state = shared_.get();  // not null: an empty hold would read as a refusal
-  return std::shared_ptr<void>(state, [shared = shared_, device](void*) { leave(*shared, device); });
+  return std::shared_ptr<void>(state, [shared = shared_, counted_as](void*) { leave(*shared, counted_as); });
 }
 
-void DeviceRegistry::leave(Shared& shared, const std::string& device) {
+void DeviceRegistry::leave(Shared& shared, const std::string& counted_as) {
   std::lock_guard lock(shared.mutex);
-  const auto found = shared.devices.find(device);
-  if (found != shared.devices.end() && found->second.in_flight > 0) --found->second.in_flight;
+  const auto found = shared.in_flight.find(counted_as);
+  if (found == shared.in_flight.end()) return;
+  if (--found->second == 0) shared.in_flight.erase(found);
 }
 
 // Called with the mutex held, before a new device is added.
 void DeviceRegistry::make_room(Shared& shared) {
   if (shared.devices.size() < kMostDevices) return;
-  auto oldest = shared.devices.end();
-  for (auto it = shared.devices.begin(); it != shared.devices.end(); ++it) {
-    if (it->second.in_flight > 0) continue;
-    if (oldest == shared.devices.end() || it->second.last_seen < oldest->second.last_seen) oldest = it;
-  }
-  if (oldest != shared.devices.end()) shared.devices.erase(oldest);
+  const auto oldest = std::min_element(shared.devices.begin(), shared.devices.end(), [](const auto& a, const auto& b) {
+    return a.second.last_seen < b.second.last_seen;
+  });
+  shared.devices.erase(oldest);
 }
 
 void DeviceRegistry::seen(const std::string& device, std::string_view scope, std::string_view address, bool failed) {
   const auto now = std::chrono::system_clock::now();
   const std::int64_t number = minute_number(now);
+  RowKey key{!scope.empty(), device};
   std::lock_guard lock(shared_->mutex);
-  auto found = shared_->devices.find(device);
+  auto found = shared_->devices.find(key);
   if (found == shared_->devices.end()) {
     make_room(*shared_);
-    found = shared_->devices.emplace(device, Entry{}).first;
+    found = shared_->devices.emplace(std::move(key), Entry{}).first;
   }
   Entry& entry = found->second;
   entry.scope = scope;
@@ -77,9 +73,9 @@ std::vector<DeviceRegistry::Row> DeviceRegistry::rows() const {
   std::vector<Row> rows;
   {
     std::lock_guard lock(shared_->mutex);
-    for (const auto& [name, entry] : shared_->devices) {
-      if (entry.requests == 0) continue;  // only in flight so far
-      Row row{name, entry.scope, entry.last_seen, entry.address, 0, 0, entry.requests, entry.in_flight};
+    rows.reserve(shared_->devices.size());
+    for (const auto& [key, entry] : shared_->devices) {
+      Row row{key.name, entry.scope, entry.last_seen, entry.address, 0, 0, entry.requests};
       for (const Minute& minute : entry.minutes) {
         if (minute.number > now - kWindowMinutes) {
           row.recent_requests += minute.requests;

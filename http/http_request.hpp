@@ -22,9 +22,10 @@ struct HttpRequest {
   std::string authorization;    // the Authorization header, empty when absent
   std::string accept_encoding;  // the codings the client takes, empty when it says none
   std::string if_none_match;    // the tags of the versions the client holds
-  // A write's idempotency key: the Idempotency-Key header, or a last parameter "rid=" on
-  // the routes that take one; empty when absent.
-  std::string idempotency_key;
+  // A write's idempotency keys as sent: each Idempotency-Key header line, then a last
+  // parameter "rid=" on a route that writes; none when absent. More than one that differ,
+  // or one that cannot serve, refuse the write.
+  std::vector<std::string> idempotency_keys;
   std::string body;
   std::string remote_address;
   // When its first byte arrived: every wait of the request counts from here.
@@ -38,6 +39,8 @@ struct HttpRequest {
   // "write", "adhoc"); both empty while there are no device keys.
   std::string device;
   std::string_view device_scope;
+  // How many "key=" parameters were taken out: the log shows each as "key=***".
+  int device_keys_taken = 0;
 
   // Requests that can wait on a row lock never take every worker.
   bool may_wait_on_lock() const { return http::may_wait_on_lock(route_class); }

@@ -15,12 +15,12 @@ std::string named(const RequestContext& ctx, std::string_view name, std::string_
 
 // A tax amount below 2, or one that is no number, is posted as 0; one too large for its
 // column fails as the other amounts do.
-double tax_amount(std::string text) {
-  if (text.empty()) text = "0";
+double tax_amount(std::string_view text) {
+  if (text.empty()) return 0.0;
   if (text::too_large_for_a_number(text)) return number_of(text);
   const auto value = text::parse_number(text);
-  if (!value || *value < 2) text = "0";
-  return number_of(text);
+  if (!value || *value < 2) return 0.0;
+  return *value;
 }
 
 // Currencies other than 1 and 2 are posted as 2.

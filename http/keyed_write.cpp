@@ -2,6 +2,7 @@
 #include "http/keyed_write.hpp"
 
 #include <atomic>
+#include <random>
 
 #include "db/catalogue.hpp"
 #include "db/db_error.hpp"
@@ -12,12 +13,16 @@
 namespace vantor::http {
 namespace {
 
-constexpr std::size_t kShortestKey = 16;
-constexpr std::size_t kLongestKey = 200;
 constexpr std::size_t kLongestKeptAnswer = 16000;  // bytes: its hex fills the column
 // Older keys are looked for at most this often: a batch of 500 rows in a transaction of
 // its own, after a keyed write's commit.
 constexpr auto kPurgeEvery = std::chrono::minutes(1);
+// The server's own keys only serve to settle a lost commit, now or by the unknown-outcome
+// checker (which gives up after 10 minutes).
+constexpr std::int32_t kServerKeyMinutes = 15;
+constexpr std::string_view kServerDevice = "*";
+
+std::atomic<BeforeCommit> before_commit{nullptr};
 
 db::Params key_params(const WriteKey& key) { return db::Params{{"device", key.device}, {"idem_key", key.key}}; }
 
@@ -77,20 +82,55 @@ void purge_when_due(db::DbSession& db, std::chrono::hours keep, RequestLog& log)
     db::Transaction purge = db.begin_write(std::chrono::seconds(1));
     db.run_in(purge, db::query(db::Query::WriteKeyPurge),
               db::Params{{"keep_hours", static_cast<std::int32_t>(keep.count())}});
+    db.run_in(purge, db::query(db::Query::WriteKeyPurgeServerMade),
+              db::Params{{"device", std::string(kServerDevice)}, {"keep_minutes", kServerKeyMinutes}});
     purge.commit();
   } catch (const std::exception& failure) {
     log.log(std::string("older idempotency keys not purged this time: ") + failure.what());
   }
 }
 
+// The commit's answer was lost with the link: the lost attachment is ended and the key
+// looked for, so that the client's answer says what the database holds.
+void settle_lost_commit(db::DbSession& db, const WriteKey& key, std::int64_t lost_attachment, RequestLog& log) {
+  const auto deadline = std::chrono::steady_clock::now() + db.settings().probe_timeout;
+  const std::optional<bool> stored =
+      db.settle_lost_commit(lost_attachment, db::query(db::Query::WriteKeyLanded), key_params(key), deadline);
+  if (!stored) throw;  // the commit's own OutcomeUnknown: settled later
+  if (*stored) {
+    log.log("the commit's answer was lost with the link; its key is in the database: stored");
+    return;
+  }
+  throw WriteNotStored(
+      "the link to the database was lost while the write's commit was under way; its attachment has ended and its "
+      "key is not in the database: not stored");
+}
+
+// Runs the claimed write, with the request's writes held in its transaction.
+std::pair<encode::FinishedAnswer, bool> run_held(db::DbSession& db, db::Transaction& write, const KeyedWork& work) {
+  db.hold_writes(&write);
+  try {
+    auto result = work();
+    db.hold_writes(nullptr);
+    return result;
+  } catch (...) {
+    db.hold_writes(nullptr);
+    throw;
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> write_key_fault(std::string_view key) {
-  if (key.size() < kShortestKey) return "an idempotency key needs at least 16 characters";
-  if (key.size() > kLongestKey) return "an idempotency key has at most 200 characters";
+  const std::string limits = " (" + std::to_string(kShortestKey) + " to " + std::to_string(kLongestKey) +
+                             " printable characters, no blank at either end)";
+  if (key.empty()) return "an empty idempotency key" + limits;
+  if (key.size() < kShortestKey) return "an idempotency key of " + std::to_string(key.size()) + " characters" + limits;
+  if (key.size() > kLongestKey) return "an idempotency key of " + std::to_string(key.size()) + " characters" + limits;
   for (const char c : key) {
-    if (c < 0x20 || c > 0x7e) return "an idempotency key is printable ASCII";
+    if (c < 0x20 || c > 0x7e) return "an idempotency key with a character that is not printable ASCII" + limits;
   }
+  if (key.front() == ' ' || key.back() == ' ') return "an idempotency key with a blank at one end" + limits;
   return std::nullopt;
 }
 
@@ -111,32 +151,32 @@ KeyedAnswer run_once_by_key(db::DbSession& db, const WriteKey& key, RequestLog& 
   } catch (const db::DbError& refusal) {
     if (refusal.connection_lost()) throw;
     write.rollback();
+    if (key.server_made) throw WriteKeyUnavailable(refusal.what());
     return answer_for_taken_key(db, key, refusal, log);
   }
-  db.hold_writes(&write);
-  auto [answer, data] = [&] {
-    try {
-      auto result = work();
-      db.hold_writes(nullptr);
-      return result;
-    } catch (...) {
-      db.hold_writes(nullptr);
-      throw;
-    }
-  }();
+  auto [answer, data] = run_held(db, write, work);
   if (!data) {
     write.rollback();  // the key is free again: a retry may run
     return {std::move(answer), KeyedOutcome::NotKept};
   }
-  if (answer.body.size() > kLongestKeptAnswer) {
-    throw std::runtime_error("the answer is too long to keep with its idempotency key: nothing is written");
+  if (!key.server_made) {
+    if (answer.body.size() > kLongestKeptAnswer) {
+      throw std::runtime_error("the answer is too long to keep with its idempotency key: nothing is written");
+    }
+    db.run_in(write, db::query(db::Query::WriteKeyAnswer),
+              db::Params{{"answer_type", answer.content_type},
+                         {"answer_hex", text::hex_of(answer.body)},
+                         {"device", key.device},
+                         {"idem_key", key.key}});
   }
-  db.run_in(write, db::query(db::Query::WriteKeyAnswer),
-            db::Params{{"answer_type", answer.content_type},
-                       {"answer_hex", text::hex_of(answer.body)},
-                       {"device", key.device},
-                       {"idem_key", key.key}});
-  write.commit();
+  const std::int64_t attachment = db.attachment_id();
+  if (const BeforeCommit hook = before_commit.load()) hook();
+  try {
+    write.commit();
+  } catch (const db::OutcomeUnknown&) {
+    settle_lost_commit(db, key, attachment, log);
+    return {std::move(answer), KeyedOutcome::Ran};
+  }
   purge_when_due(db, keep, log);
   return {std::move(answer), KeyedOutcome::Ran};
 }
@@ -144,19 +184,33 @@ KeyedAnswer run_once_by_key(db::DbSession& db, const WriteKey& key, RequestLog& 
 // The request's idempotency key as its write keeps it; none for a request without one.
 // A route that writes but cannot keep a key refuses one: ignoring it could count twice.
 std::optional<WriteKey> write_key_of(const HttpRequest& request, const Route& route, const ParamList& params) {
-  if (request.idempotency_key.empty() || route.writes == Writes::No) return std::nullopt;
+  if (request.idempotency_keys.empty() || route.writes == Writes::No) return std::nullopt;
   if (!route.once_by_key) {
-    throw std::runtime_error("an idempotency key was sent, and " + std::string(route.path) +
-                             " cannot run once by key: refused, nothing run");
+    throw WriteKeyRefused(
+        "an idempotency key was sent, and " + std::string(route.path) + " cannot run once by key: refused, nothing run",
+        200);
   }
-  if (const auto fault = write_key_fault(request.idempotency_key))
-    throw std::runtime_error(*fault + ": refused, nothing run");
-  return WriteKey{request.device, request.idempotency_key, std::string(route.label), params_hash(params.entries())};
+  const std::string& key = request.idempotency_keys.front();
+  for (const auto& other : request.idempotency_keys) {
+    if (other != key) throw WriteKeyRefused("two idempotency keys that differ: 422, nothing run", 422);
+  }
+  if (const auto fault = write_key_fault(key)) throw WriteKeyRefused(*fault + ": 422, nothing run", 422);
+  return WriteKey{request.device, key, std::string(route.label), params_hash(params.entries())};
 }
+
+WriteKey server_made_key(const Route& route, const ParamList& params) {
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  const std::uint64_t parts[2] = {random(), random()};
+  const std::string key = text::hex_of(std::string_view(reinterpret_cast<const char*>(parts), sizeof(parts)));
+  return WriteKey{std::string(kServerDevice), key, std::string(route.label), params_hash(params.entries()), true};
+}
+
+void set_before_commit_for_tests(BeforeCommit hook) noexcept { before_commit = hook; }
 
 Landing key_landing(const WriteKey& key, std::string_view client) {
   return {db::Query::WriteKeyLanded, key_params(key),
-          "/" + key.route + " with idempotency key " + key.key + " from " + std::string(client)};
+          "/" + key.route + (key.server_made ? " with the server's key " : " with idempotency key ") + key.key +
+              " from " + std::string(client)};
 }
 
 }  // namespace vantor::http

@@ -9,9 +9,11 @@
 // never see the first's row.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,11 +25,57 @@
 
 namespace vantor::http {
 
+// An idempotency key has this many printable ASCII characters, so that the counters of
+// two scanners cannot meet, and no blank at either end (the key column compares
+// blank-padded: "K " would meet "K").
+inline constexpr std::size_t kShortestKey = 16;
+inline constexpr std::size_t kLongestKey = 200;
+
 struct WriteKey {
   std::string device;  // empty while devices have no keys
   std::string key;
   std::string route;        // the route's label
   std::string params_hash;  // of the parameters, key= and rid= taken out
+  // Made by the server for a write sent without a key: it only settles a commit whose
+  // answer was lost; no answer is kept with it, and it is purged within minutes.
+  bool server_made = false;
+};
+
+// A key sent with a write that cannot serve: nothing runs, and the client gets the error
+// answer with status (422 where the route keeps keys).
+class WriteKeyRefused : public std::runtime_error {
+ public:
+  WriteKeyRefused(const std::string& why, int status) : std::runtime_error(why), status_(status) {}
+  int status() const noexcept { return status_; }
+
+ private:
+  int status_;
+};
+
+// The database would not take a key the server made (other than for a lost link): the
+// write runs as it did before keys.
+class WriteKeyUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A write whose commit's answer was lost, found not stored once its attachment ended:
+// the client gets the empty answer, which invites the retry.
+class WriteNotStored : public db::DbError {
+ public:
+  explicit WriteNotStored(const std::string& message) : db::DbError(message, true) {}
+};
+
+// Whether the table of write keys is there for the keys the server makes. Found missing
+// (the upgrade has not made it), writes sent without a key run as they did before keys.
+class ServerMadeKeys {
+ public:
+  bool usable() const noexcept { return !missing_; }
+  // True the first time: the operator is told once.
+  bool mark_missing() noexcept { return !missing_.exchange(true); }
+
+ private:
+  std::atomic<bool> missing_{false};
 };
 
 struct HttpRequest;
@@ -35,12 +83,15 @@ struct Route;
 class ParamList;
 
 // The request's idempotency key as its write keeps it; none for a request without one or
-// a route that does not write. Throws for a route that writes and cannot keep a key, and
-// for a key that cannot serve: ignoring it could count twice.
+// a route that does not write. Throws WriteKeyRefused for a route that writes and cannot
+// keep a key, and for a key that cannot serve (empty, malformed, two that differ):
+// ignoring it could count twice.
 std::optional<WriteKey> write_key_of(const HttpRequest& request, const Route& route, const ParamList& params);
+// A key of the server's own for a write of route sent without one, in a namespace no
+// client can send (a device name never holds "*").
+WriteKey server_made_key(const Route& route, const ParamList& params);
 
-// Why text cannot serve as an idempotency key (16 to 200 printable ASCII characters, so
-// that the counters of two scanners cannot meet); nullopt when it can.
+// Why text cannot serve as an idempotency key; nullopt when it can.
 std::optional<std::string> write_key_fault(std::string_view key);
 // The SHA-256 of a request's parameter entries, in order.
 std::string params_hash(const std::vector<std::string>& entries);
@@ -63,12 +114,20 @@ struct KeyedAnswer {
 // the answer is the write's data (the fallback is not kept).
 using KeyedWork = std::function<std::pair<encode::FinishedAnswer, bool>()>;
 
-// Runs work once per key, as above. Failures of work or of the commit go to the caller;
-// a key the database cannot take (its table is missing) fails with a message that says
-// to run the upgrade. keep: how long keys are kept; now and then a bounded batch of the
-// older ones is purged after a commit.
+// Runs work once per key, as above. Failures of work go to the caller; a key the database
+// cannot take (its table is missing) fails with a message that says to run the upgrade,
+// or, for a key the server made, with WriteKeyUnavailable. A commit whose answer is lost
+// with the link is settled before the caller is answered, within the database's
+// probe_timeout: stored, the write's answer; ended and not stored, WriteNotStored; not
+// known by then, the commit's OutcomeUnknown. keep: how long clients' keys are kept; now
+// and then a bounded batch of the older ones is purged after a commit.
 KeyedAnswer run_once_by_key(db::DbSession& db, const WriteKey& key, RequestLog& log, const KeyedWork& work,
                             std::chrono::hours keep);
+
+// Runs just before a keyed write's commit; for tests that cut the database's link at
+// that moment. Nothing in the program sets it.
+using BeforeCommit = void (*)();
+void set_before_commit_for_tests(BeforeCommit hook) noexcept;
 
 // Where to look whether a keyed write whose commit had no known outcome landed.
 Landing key_landing(const WriteKey& key, std::string_view client);

@@ -22,6 +22,21 @@ Metrics::Metrics() {
   requests_.emplace(std::string(find_route("").label), std::make_unique<Counts>());
 }
 
+void Metrics::count_codings_named(const std::vector<std::string>& codings) {
+  constexpr std::size_t other = kNamedCodings.size() - 1;
+  bool names_other = false;
+  for (const std::string& coding : codings) {
+    std::size_t at = 0;
+    while (at < other && kNamedCodings[at] != std::string_view(coding)) ++at;
+    if (at == other) {
+      names_other = true;
+    } else {
+      ++codings_named_[at];
+    }
+  }
+  if (names_other) ++codings_named_[other];
+}
+
 void Metrics::count(std::string_view route_label, Outcome outcome, std::chrono::steady_clock::duration latency) {
   const auto found = requests_.find(route_label);
   if (found == requests_.end()) return;
@@ -82,6 +97,13 @@ void Metrics::write(PrometheusText& out) const {
   for (const auto coding : {encode::Coding::Identity, encode::Coding::Gzip, encode::Coding::Zstd}) {
     out.sample("vantor_requests_by_coding_total", {{"coding", std::string(encode::coding_name(coding))}},
                codings_asked_[static_cast<std::size_t>(coding)].load());
+  }
+  out.family("vantor_codings_asked_total",
+             "Requests by each content coding their Accept-Encoding names with a q above 0, whatever they are "
+             "sent (other: a request that names some other coding).",
+             "counter");
+  for (std::size_t at = 0; at < kNamedCodings.size(); ++at) {
+    out.sample("vantor_codings_asked_total", {{"coding", kNamedCodings[at]}}, codings_named_[at].load());
   }
   out.family("vantor_coded_answers_total", "Coded answers: found coded before (hit) or coded anew (miss).", "counter");
   out.sample("vantor_coded_answers_total", {{"cache", "hit"}}, coded_cache_hits_.load());

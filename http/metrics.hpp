@@ -41,6 +41,12 @@ class Metrics {
   // The coding a request would get were compression on and its answer worth it (counted
   // whether it is on or not, so that the operator sees who would gain).
   void count_coding_asked(encode::Coding coding) { ++codings_asked_[static_cast<std::size_t>(coding)]; }
+  // What a request's Accept-Encoding names (encode::named_codings), apart from what it is
+  // sent: each of kNamedCodings it names, and "other" once for whatever else it names.
+  void count_codings_named(const std::vector<std::string>& codings);
+  // The codings counted by name; the last counts every other.
+  static constexpr std::array<std::string_view, 8> kNamedCodings = {"gzip", "zstd",     "br", "deflate",
+                                                                    "dcz",  "identity", "*",  "other"};
   // A coded answer found kept (hit) or coded anew (miss).
   void count_coded_cache(bool hit) { ++(hit ? coded_cache_hits_ : coded_cache_misses_); }
 
@@ -66,6 +72,7 @@ class Metrics {
   std::atomic<std::uint64_t> lock_timeouts_{0};
   std::atomic<std::uint64_t> refused_{0};
   std::array<std::atomic<std::uint64_t>, 3> codings_asked_{};
+  std::array<std::atomic<std::uint64_t>, kNamedCodings.size()> codings_named_{};
   std::atomic<std::uint64_t> coded_cache_hits_{0};
   std::atomic<std::uint64_t> coded_cache_misses_{0};
 };

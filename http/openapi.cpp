@@ -16,7 +16,14 @@ using Node = text::JsonNode;
 
 // The answers' texts and media types are quoted from where they are sent.
 std::string overview() {
-  const auto quoted = [](std::string_view text) { return "\"" + std::string(text) + "\""; };
+  const auto quoted = [](std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    out += text;
+    out += '"';
+    return out;
+  };
   return "Every route answers GET (and POST with a form body, read as the query string) with status 200; "
          "what the client got is told by the body. JSON answers go out as " +
          quoted(encode::kJsonContentType) +
@@ -37,15 +44,17 @@ std::string overview() {
          "Accept-Encoding takes it (Vary: Accept-Encoding); the decoded bytes are the answer's bytes, and a coded "
          "answer's tag ends in its coding (\"...-gzip\"). With a keys_file (off by default) every request needs "
          "its device's key, sent as Authorization: Bearer KEY or, for a client that can only be given a URL, as a "
-         "last parameter key=KEY (taken off before the route reads its parameters, and written nowhere); a key's "
+         "parameter key=KEY anywhere in the query (taken out before the route reads its parameters, and written "
+         "nowhere; two, or one that differs from the header, get 401); a key's "
          "scope is read (read routes), write (writes too) or adhoc (the caller's own statements too), and "
          "x-scope names what each route needs. Without a known key the answer is 401 (WWW-Authenticate: Bearer), "
          "outside its scope 403, and with device_inflight set a device past its requests in flight gets 429 "
          "(Retry-After); none of them runs anything. A write whose x-once-by-key is true runs once per "
          "idempotency key (per device with keys): the Idempotency-Key header (quoted or bare) or a last parameter "
-         "rid=, both 16 to 200 printable characters; its retry with the same parameters gets the first answer, "
-         "byte for byte, 422 with other parameters, 409 while the first still runs; keys are kept for "
-         "idempotency_keep (7 days). rid= and key= may come last in either order.";
+         "rid=, both 16 to 200 printable characters with no blank at either end (else 422, nothing run); its "
+         "retry with the same parameters gets the first answer, byte for byte, 422 with other parameters, 409 "
+         "while the first still runs; keys are kept for idempotency_keep (7 days). Routes that write and cannot "
+         "keep a key refuse one in either form with the error answer.";
 }
 
 constexpr std::string_view kBearer = "deviceKey";
@@ -92,7 +101,7 @@ void add_idempotency_key(Node& list) {
                .set("required", Node::literal("false"))
                .set("description",
                     "the idempotency key for a client that can only be given a URL; the last "
-                    "parameter (or before key=), taken off before the route reads its parameters")
+                    "parameter once key= is taken out, taken off before the route reads its parameters")
                .set("schema", schema()));
 }
 
@@ -142,11 +151,12 @@ std::string openapi_document(const ColumnsOf& columns_of, const std::string& ver
                   .set("type", "http")
                   .set("scheme", "bearer")
                   .set("description", "a device key from the keys file (vantor-server --new-key)"));
-  schemes.set(std::string(kKeyInQuery), Node()
-                                            .set("type", "apiKey")
-                                            .set("in", "query")
-                                            .set("name", "key")
-                                            .set("description", "the same key as the last parameter key="));
+  schemes.set(std::string(kKeyInQuery),
+              Node()
+                  .set("type", "apiKey")
+                  .set("in", "query")
+                  .set("name", "key")
+                  .set("description", "the same key as a parameter key=, anywhere in the query"));
   document.set("components", Node().set("securitySchemes", std::move(schemes)));
   std::string out;
   document.print(out, 0);

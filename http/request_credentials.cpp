@@ -22,33 +22,69 @@ std::optional<std::string> take_last(std::string& params, std::string_view name,
   return entry.substr(entry.find('=') + 1);
 }
 
-void take_from(std::string& params, bool take_key, bool take_rid, std::string_view charset,
-               TrailingCredentials& taken) {
-  for (int round = 0; round < 2; ++round) {
-    if (take_key && !taken.key) {
-      if ((taken.key = take_last(params, "key", charset))) continue;
+// The value of a "key=" entry, read as the routes read names: on the decoded entry, the
+// name before its first "=", in any case.
+std::optional<std::string> device_key_in(std::string_view entry, std::string_view charset) {
+  if (entry.size() < 3) return std::nullopt;
+  const std::string decoded = decode_entry(entry, charset);
+  const std::size_t equals = decoded.find('=');
+  if (text::ascii_lowercase(std::string_view(decoded).substr(0, equals)) != "key") return std::nullopt;
+  return equals == std::string::npos ? std::string() : decoded.substr(equals + 1);
+}
+
+// Takes every "key=" entry out of params, keeping the others as they were sent.
+void take_keys_from(std::string& params, std::string_view charset, std::vector<std::string>& keys) {
+  std::vector<std::string_view> kept;
+  bool taken = false;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t amp = params.find('&', start);
+    const std::size_t end = amp == std::string::npos ? params.size() : amp;
+    const std::string_view entry = std::string_view(params).substr(start, end - start);
+    if (auto key = device_key_in(entry, charset)) {
+      keys.push_back(std::move(*key));
+      taken = true;
+    } else {
+      kept.push_back(entry);
     }
-    if (take_rid && !taken.request_id) {
-      if ((taken.request_id = take_last(params, "rid", charset))) continue;
-    }
-    break;
+    if (amp == std::string::npos) break;
+    start = amp + 1;
   }
+  if (!taken) return;
+  std::string rest;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (i > 0) rest += '&';
+    rest.append(kept[i]);
+  }
+  params.swap(rest);
+}
+
+// Runs edit on the request's query string (without its "?"), when it has one.
+template <typename Edit>
+bool edit_query(HttpRequest& request, Edit edit) {
+  const std::size_t question = request.target.find('?');
+  if (question == std::string::npos || question + 1 == request.target.size()) return false;
+  std::string query = request.target.substr(question + 1);
+  edit(query);
+  request.target.erase(question + (query.empty() ? 0 : 1));
+  request.target += query;
+  return true;
 }
 
 }  // namespace
 
-TrailingCredentials take_trailing_credentials(HttpRequest& request, bool take_key, bool take_rid) {
-  TrailingCredentials taken;
-  if (!take_key && !take_rid) return taken;
+TakenCredentials take_credentials(HttpRequest& request, bool take_keys, bool take_rid) {
+  TakenCredentials taken;
   const std::string charset = charset_of(request.content_type);
-  const std::size_t question = request.target.find('?');
-  if (question != std::string::npos && question + 1 < request.target.size()) {
-    std::string query = request.target.substr(question + 1);
-    take_from(query, take_key, take_rid, charset, taken);
-    request.target.erase(question + (query.empty() ? 0 : 1));
-    request.target += query;
-  } else if (media_type_of(request.content_type) == "application/x-www-form-urlencoded") {
-    take_from(request.body, take_key, take_rid, charset, taken);
+  const bool form = media_type_of(request.content_type) == "application/x-www-form-urlencoded";
+  if (take_keys) {
+    if (form) take_keys_from(request.body, charset, taken.keys);
+    edit_query(request, [&](std::string& query) { take_keys_from(query, charset, taken.keys); });
+  }
+  if (take_rid) {
+    const bool in_query =
+        edit_query(request, [&](std::string& query) { taken.request_id = take_last(query, "rid", charset); });
+    if (!in_query && form) taken.request_id = take_last(request.body, "rid", charset);
   }
   return taken;
 }

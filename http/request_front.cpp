@@ -59,16 +59,37 @@ RouteResult run_endpoint(RequestContext& ctx, const Route& route) {
           outcome};
 }
 
-RouteResult run_keyed(RequestContext& ctx, const Route& route, const WriteKey& key) {
+// A key the server made that the database would not take: the write runs as it did
+// before keys, and a missing table is named once.
+RouteResult run_unkeyed(RequestContext& ctx, const Route& route, const WriteKeyUnavailable& why,
+                        ServerContext& server) {
+  const bool missing = std::string_view(why.what()).find("VANTOR_WRITE_KEYS") != std::string_view::npos;
+  if (missing && server.server_made_keys->mark_missing()) {
+    server.activity_log.publish(LogBlock{{"the table of write keys is missing: writes sent without an idempotency key "
+                                          "run as before, and a commit whose answer is lost cannot be settled before "
+                                          "answering; run vantor-server --update, which makes it"},
+                                         std::nullopt,
+                                         std::nullopt});
+  }
+  if (!missing) ctx.log.log(std::string("the write runs without the server's key: ") + why.what());
+  return run_endpoint(ctx, route);
+}
+
+RouteResult run_keyed(RequestContext& ctx, const Route& route, const WriteKey& key, ServerContext& server) {
   Outcome outcome = Outcome::Data;
-  KeyedAnswer keyed = run_once_by_key(
-      ctx.db, key, ctx.log,
-      [&] {
-        RouteResult result = run_endpoint(ctx, route);
-        outcome = result.outcome;
-        return std::pair<encode::FinishedAnswer, bool>(std::move(result.answer), result.outcome == Outcome::Data);
-      },
-      ctx.options.idempotency_keep);
+  KeyedAnswer keyed;
+  try {
+    keyed = run_once_by_key(
+        ctx.db, key, ctx.log,
+        [&] {
+          RouteResult result = run_endpoint(ctx, route);
+          outcome = result.outcome;
+          return std::pair<encode::FinishedAnswer, bool>(std::move(result.answer), result.outcome == Outcome::Data);
+        },
+        ctx.options.idempotency_keep);
+  } catch (const WriteKeyUnavailable& unavailable) {
+    return run_unkeyed(ctx, route, unavailable, server);
+  }
   const bool refused = keyed.outcome == KeyedOutcome::Running || keyed.outcome == KeyedOutcome::Mismatch;
   return {std::move(keyed.answer), refused ? Outcome::Failure : outcome};
 }
@@ -82,7 +103,14 @@ RouteResult run_route(const HttpRequest& request, std::string_view path, const R
   try {
     RequestContext ctx{params, session, log, options, *request.cancellation};
     key = write_key_of(request, route, params);
-    return key ? run_keyed(ctx, route, *key) : run_endpoint(ctx, route);
+    // a write sent without a key gets one of the server's, so that a commit whose answer
+    // is lost can be settled before its client is answered
+    if (!key && route.once_by_key && server.server_made_keys->usable()) key = server_made_key(route, params);
+    return key ? run_keyed(ctx, route, *key, server) : run_endpoint(ctx, route);
+  } catch (const WriteKeyRefused& refused) {
+    log.failure(refused.what());
+    const encode::FinishedAnswer error = encode::error_answer();
+    return {encode::FinishedAnswer{error.content_type, error.body, refused.status()}, Outcome::Failure};
   } catch (const std::exception& failure) {
     log.failure(failure);
     if (db::lock_conflict(failure)) server.metrics.count_lock_timeout();
@@ -125,8 +153,8 @@ RouteResult borrow_and_run(const HttpRequest& request, std::string_view path, co
 
 // The request's result, counted, logged and published.
 HttpAnswer answered(const HttpRequest& request, std::string_view path, const Route& route, RouteResult result,
-                    ServerContext& server, const RequestOptions& options, RequestLog& log, bool on_loop) {
-  return published(request, path, route, std::move(result.answer), result.outcome, server, options, log, on_loop);
+                    ServerContext& server, const RequestOptions& options, RequestLog& log) {
+  return published(request, path, route, std::move(result.answer), result.outcome, server, options, log);
 }
 
 }  // namespace
@@ -150,7 +178,7 @@ HttpAnswer IdHTTPServer1CommandGet(const HttpRequest& request, ServerContext& se
   RouteResult result = route.client_statement() && options->adhoc == AdhocMode::Off
                            ? closed_route(request, path, route, *options, log)
                            : borrow_and_run(request, path, route, server, *options, log);
-  return answered(request, path, route, std::move(result), server, *options, log, false);
+  return answered(request, path, route, std::move(result), server, *options, log);
 }
 
 Admission RequestFront::admit(HttpRequest& request) {
@@ -163,7 +191,7 @@ Admission RequestFront::admit(HttpRequest& request) {
   logged_request(request, path_of(request.target), log);
   log.failure(check.why);
   RouteResult refused{refusal_answer(check.refusal), Outcome::Failure};
-  return {answered(request, path_of(request.target), *request.route, std::move(refused), server_, *options, log, true),
+  return {answered(request, path_of(request.target), *request.route, std::move(refused), server_, *options, log),
           nullptr, check.refusal == 429 ? kTooManyPause : std::chrono::milliseconds(0)};
 }
 
@@ -180,13 +208,13 @@ std::optional<HttpAnswer> RequestFront::run_now_if_free(const HttpRequest& reque
     if (auto free = server_.pool.try_borrow()) lease.emplace(std::move(*free));
   } catch (const std::exception& failure) {
     log.failure(failure);
-    return answered(request, path, route, {encode::empty_answer(), Outcome::Empty}, server_, *options, log, true);
+    return answered(request, path, route, {encode::empty_answer(), Outcome::Empty}, server_, *options, log);
   }
   if (!lease) return std::nullopt;
   InFlight::Entry running(server_.in_flight, route.label);
   db::DbSession session(**lease, request.arrived);
   return answered(request, path, route, run_route(request, path, route, session, server_, *options, log), server_,
-                  *options, log, true);
+                  *options, log);
 }
 
 }  // namespace vantor::http

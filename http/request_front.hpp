@@ -2,6 +2,7 @@
 // clients' port runs through, and the request front that offers it to the transport.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "db/attachment_pool.hpp"
@@ -10,6 +11,7 @@
 #include "http/device_registry.hpp"
 #include "http/http_request.hpp"
 #include "http/in_flight.hpp"
+#include "http/keyed_write.hpp"
 #include "http/landing_checks.hpp"
 #include "http/metrics.hpp"
 #include "http/request_context.hpp"
@@ -35,6 +37,8 @@ struct ServerContext {
   CodingPlace coding = {};
   // The devices seen and their requests in flight; none: no device is bounded or shown.
   DeviceRegistry* devices = nullptr;
+  // Whether writes sent without a key get one of the server's (the table is there).
+  std::shared_ptr<ServerMadeKeys> server_made_keys = std::make_shared<ServerMadeKeys>();
 };
 
 // Borrows an attachment (the empty answer when the database cannot be reached; the

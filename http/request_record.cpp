@@ -31,17 +31,23 @@ ParamList logged_request(const HttpRequest& request, std::string_view path, Requ
   log.log(request.device.empty() ? request.remote_address
                                  : request.remote_address + " (device " + request.device + ")");
   log.log(std::string(path));
-  log.parameters(params.entries());
+  if (request.device_keys_taken == 0) {
+    log.parameters(params.entries());
+  } else {  // the operator sees that a key came, never its text
+    std::vector<std::string> shown = params.entries();
+    shown.insert(shown.end(), static_cast<std::size_t>(request.device_keys_taken), "key=***");
+    log.parameters(shown);
+  }
   note_lost_characters(params.entries(), log);
   return params;
 }
 
 HttpAnswer published(const HttpRequest& request, std::string_view path, const Route& route, HttpAnswer answer,
-                     Outcome outcome, ServerContext& server, const RequestOptions& options, RequestLog& log,
-                     bool on_loop) {
+                     Outcome outcome, ServerContext& server, const RequestOptions& options, RequestLog& log) {
   server.metrics.count_coding_asked(encode::chosen_coding(request.accept_encoding));
+  server.metrics.count_codings_named(encode::named_codings(request.accept_encoding));
   if (options.compression) {
-    code_for_client(request, route, outcome, answer, options, server.coding, server.metrics, log, on_loop);
+    outcome = code_for_client(request, route, outcome, answer, options, server.coding, server.metrics, log);
   }
   const auto took = std::chrono::steady_clock::now() - request.arrived;
   server.metrics.count(route.label, outcome, took);
@@ -63,7 +69,9 @@ HttpAnswer published(const HttpRequest& request, std::string_view path, const Ro
   block.outcome = outcome_name(outcome);
   block.client = request.remote_address;
   block.device = request.device;
-  if (server.devices != nullptr) {
+  // a caller refused for want of a known key is no device: its address would become a row
+  const bool refused_without_key = answer.status == 401 && request.device.empty();
+  if (server.devices != nullptr && !refused_without_key) {
     server.devices->seen(request.counted_as(), request.device_scope, request.remote_address,
                          outcome == Outcome::Failure || answer.status >= 400);
   }

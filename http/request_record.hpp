@@ -17,7 +17,6 @@ ParamList logged_request(const HttpRequest& request, std::string_view path, Requ
 // metrics and the devices (its time from its arrival), its access line written and its
 // block published.
 HttpAnswer published(const HttpRequest& request, std::string_view path, const Route& route, HttpAnswer answer,
-                     Outcome outcome, ServerContext& server, const RequestOptions& options, RequestLog& log,
-                     bool on_loop);
+                     Outcome outcome, ServerContext& server, const RequestOptions& options, RequestLog& log);
 
 }  // namespace vantor::http

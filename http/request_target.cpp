@@ -13,8 +13,11 @@ std::string origin_form(std::string_view target) {
   const std::string_view rest = target.substr(scheme_end + 3);
   const std::size_t path = rest.find_first_of("/?");
   if (path == std::string_view::npos) return "/";
-  if (rest[path] == '?') return "/" + std::string(rest.substr(path));
-  return std::string(rest.substr(path));
+  std::string origin;
+  origin.reserve(rest.size() - path + 1);
+  if (rest[path] == '?') origin += '/';  // a query with no path asks for the root
+  origin += rest.substr(path);
+  return origin;
 }
 
 }  // namespace vantor::http

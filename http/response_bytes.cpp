@@ -29,6 +29,7 @@ std::string response_head(const HttpAnswer& answer, bool keep_alive) {
     case 404: head += "404 Not Found"; break;
     case 405: head += "405 Method Not Allowed"; break;
     case 409: head += "409 Conflict"; break;
+    case 412: head += "412 Precondition Failed"; break;
     case 422: head += "422 Unprocessable Content"; break;
     case 429: head += "429 Too Many Requests"; break;
     case 503: head += "503 Service Unavailable"; break;

@@ -44,7 +44,8 @@ std::string route_description(const Route& route) {
   if (route.writes == Writes::Yes && route.once_by_key) {
     text +=
         " This GET request writes to the database: each request writes again, unless it carries an idempotency "
-        "key (the Idempotency-Key header, or a last parameter rid=, 16 to 200 characters): a request with a key "
+        "key (the Idempotency-Key header, or a last parameter rid=, 16 to 200 printable characters): a request with a "
+        "key "
         "that was used before gets the first answer again, byte for byte, and writes nothing (422 when the key "
         "came with other parameters, 409 while the first request with it still runs).";
   } else if (route.writes == Writes::Yes) {

@@ -12,6 +12,7 @@
 
 #include "http/answer_stream.hpp"
 #include "http/client_address.hpp"
+#include "http/header_lists.hpp"
 #include "http/request_credentials.hpp"
 #include "http/request_target.hpp"
 
@@ -99,9 +100,14 @@ HttpRequest Session::request_from_message() {
   request.target = origin_form(std::string_view(target.data(), target.size()));
   request.content_type = std::string(message[bhttp::field::content_type]);
   request.authorization = std::string(message[bhttp::field::authorization]);
-  request.accept_encoding = std::string(message[bhttp::field::accept_encoding]);
-  request.if_none_match = std::string(message[bhttp::field::if_none_match]);
-  request.idempotency_key = idempotency_key_of(std::string(message["Idempotency-Key"]));
+  request.accept_encoding = header_list(message, bhttp::field::accept_encoding);
+  request.if_none_match = header_list(message, bhttp::field::if_none_match);
+  for (const auto& field : message) {
+    if (beast::iequals(field.name_string(), "Idempotency-Key")) {
+      request.idempotency_keys.push_back(
+          idempotency_key_of(std::string_view(field.value().data(), field.value().size())));
+    }
+  }
   request.body = std::move(message.body());
   request.remote_address = client_of(message, remote_address_, *state_->access.load());
   request.arrived = arrived_;

@@ -31,6 +31,14 @@ class UpgradeConnection {
     if (!attachment_.attached()) attachment_ = connect_();
   }
   void disconnect() { attachment_.detach(); }
+  // The server's id of the open attachment, 0 when it is closed or cannot say.
+  std::int64_t id() {
+    try {
+      return attachment_.attached() ? attachment_.server_id() : 0;
+    } catch (const std::exception&) {
+      return 0;
+    }
+  }
 
   // The text of the one row a select gives (a blob or NULL in its first column), or
   // nullopt when there is no row or it is NULL.
@@ -119,14 +127,15 @@ void refresh_doroom(Connections& connections) {
 }
 
 // Attachments to the database other than those of this process: whatever they hold
-// prepared cannot be dropped or replaced.
-std::optional<long> other_attachments(UpgradeConnection& main) {
+// prepared cannot be dropped or replaced. The embedded engine names no process, so the
+// upgrade's own second attachment is left out by its id.
+std::optional<long> other_attachments(UpgradeConnection& main, UpgradeConnection& ddl) {
   try {
     const auto count = main.read_text(
         "select cast(cast(count(*) as varchar(18)) as blob sub_type text) from mon$attachments "
         "where mon$system_flag = 0 and mon$attachment_id <> current_connection "
-        "and coalesce(mon$remote_pid, 0) <> " +
-        std::to_string(::getpid()));
+        "and mon$attachment_id <> " +
+        std::to_string(ddl.id()) + " and coalesce(mon$remote_pid, 0) <> " + std::to_string(::getpid()));
     if (count) return std::stol(*count);
   } catch (const std::exception&) {
   }
@@ -164,7 +173,7 @@ UpgradeOutcome SchemaUpgrade::run(const std::function<void(const std::string&)>&
     return {false,
             std::string("update stopped, nothing changed: the DDL connection cannot be opened: ") + failure.what()};
   }
-  const auto others = other_attachments(main);
+  const auto others = other_attachments(main, ddl);
   if (tell) tell(starting_line(others));
   try {
     install(connections, {Object::CrMyInv2});                     // 1

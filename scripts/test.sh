@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, starts the Firebird server, then builds and
 # runs every test four ways:
-#   1. Release: the whole suite (with the layer and map checks), and the Debian packages
-#      built, checked and run;
+#   1. Release: built with every warning an error, the whole suite (with the layer and map
+#      checks), and the Debian packages built, checked and run;
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite again;
 #   3. ThreadSanitizer: the tests where requests run at the same time;
 #   4. libFuzzer (clang): each fuzz target for a bounded number of runs.
@@ -25,7 +25,10 @@ step() {
 # The sanitizers' builds at -O1 with line tables only (-g1): their reports name each frame's
 # file and line, and they build in half the time of -O2 -g (measured: the session's file
 # 31 s against 16 s under AddressSanitizer).
-sanitized=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DVANTOR_BENCH=OFF)
+# Only the release build fails on a compiler warning (-Werror); the option is given to every
+# configure, as a reused folder's cache would otherwise keep what was set before.
+sanitized=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DVANTOR_BENCH=OFF
+  -DVANTOR_WERROR=OFF)
 # A build folder made by another generator is made anew: Ninja is the one used here.
 configure() {  # configure FOLDER CMAKE_ARGUMENTS...
   local folder=$1
@@ -44,7 +47,7 @@ step "formatting"
 scripts/check_format.sh
 
 step "release build"
-configure build/release -DCMAKE_BUILD_TYPE=Release
+configure build/release -DCMAKE_BUILD_TYPE=Release -DVANTOR_WERROR=ON
 cmake --build build/release -j"$jobs"
 step "release tests"
 rm -rf build/*/test-reports

@@ -40,7 +40,9 @@ void JsonNode::print(std::string& out, int depth) const {
     if (object) out += json_quoted(keys[i]) + ": ";
     values[i].print(out, depth + 1);
   }
-  out += "\n" + std::string(static_cast<std::size_t>(depth) * 2, ' ') + (object ? '}' : ']');
+  out += '\n';
+  out.append(static_cast<std::size_t>(depth) * 2, ' ');
+  out += object ? '}' : ']';
 }
 
 }  // namespace vantor::text

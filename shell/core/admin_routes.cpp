@@ -75,7 +75,11 @@ http::HttpAnswer AdminAnswers::run(const http::HttpRequest& request) {
   ask.accept_encoding = request.accept_encoding;
   http::CodingPlace place;
   if (http::HttpServer* admin = application_.admin()) place.answers = &admin->answer_budget();
-  http::code_answer(answer, ask, place);
+  try {
+    http::code_answer(answer, ask, place);
+  } catch (const std::exception&) {
+    // a coding that fails leaves the page as it came: it goes out uncoded
+  }
   return answer;
 }
 

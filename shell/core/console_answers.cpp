@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <initializer_list>
 
 #include "shell/core/application.hpp"
 #include "shell/core/readiness.hpp"
@@ -51,15 +52,25 @@ std::string number(double value) {
 
 std::string field(std::string_view name, const std::string& json) { return text::json_quoted(name) + ":" + json; }
 
+// An object of fields made by field().
+std::string object(std::initializer_list<std::string> fields) {
+  std::string out(1, '{');
+  for (const std::string& one : fields) {
+    if (out.size() > 1) out += ',';
+    out += one;
+  }
+  out += '}';
+  return out;
+}
+
 std::string windows_json(const std::vector<MetricsHistory::RouteWindow>& windows) {
   std::string out = "[";
   for (const auto& route : windows) {
     if (out.size() > 1) out += ",";
-    out += "{" + field("route", text::json_quoted(route.route)) + "," +
-           field("requests", std::to_string(route.requests)) + "," + field("failures", std::to_string(route.failures)) +
-           "," + field("fallbacks", std::to_string(route.fallbacks)) + "," +
-           field("empty", std::to_string(route.empty)) + "," + field("p50", number(route.p50)) + "," +
-           field("p99", number(route.p99)) + "}";
+    out += object({field("route", text::json_quoted(route.route)), field("requests", std::to_string(route.requests)),
+                   field("failures", std::to_string(route.failures)),
+                   field("fallbacks", std::to_string(route.fallbacks)), field("empty", std::to_string(route.empty)),
+                   field("p50", number(route.p50)), field("p99", number(route.p99))});
   }
   return out + "]";
 }
@@ -75,7 +86,9 @@ std::string chart_json(const std::vector<MetricsHistory::Second>& seconds) {
     requests += std::to_string(second.requests);
     failures += std::to_string(second.failures);
   }
-  return "{" + field("requests", requests + "]") + "," + field("failures", failures + "]") + "}";
+  requests += ']';
+  failures += ']';
+  return object({field("requests", requests), field("failures", failures)});
 }
 
 // The devices the server has seen, the last seen first: at most 100 rows on the page.
@@ -86,10 +99,10 @@ std::string devices_json(const http::DeviceRegistry& devices) {
     if (shown++ == 100) break;
     if (out.size() > 1) out += ",";
     const auto seen = std::chrono::duration_cast<std::chrono::seconds>(row.last_seen.time_since_epoch()).count();
-    out += "{" + field("name", text::json_quoted(row.name)) + "," + field("scope", text::json_quoted(row.scope)) + "," +
-           field("lastSeen", std::to_string(seen)) + "," + field("requests", std::to_string(row.recent_requests)) +
-           "," + field("failures", std::to_string(row.recent_failures)) + "," +
-           field("address", text::json_quoted(row.address)) + "}";
+    out += object({field("name", text::json_quoted(row.name)), field("scope", text::json_quoted(row.scope)),
+                   field("lastSeen", std::to_string(seen)), field("requests", std::to_string(row.recent_requests)),
+                   field("failures", std::to_string(row.recent_failures)),
+                   field("address", text::json_quoted(row.address))});
   }
   return out + "]";
 }

@@ -142,7 +142,7 @@ const std::vector<Setting>& settings_table() {
        nullptr, [](auto v, auto&, auto& c) { c.compress_cache = size(v); }},
       {"keys_file", "", "FILE", "(none: no device keys)",
        "one line per device, `NAME SCOPE SHA256` (made by `--new-key`): then every request needs a known key "
-       "(`Authorization: Bearer KEY`, or a last parameter `key=KEY`) whose scope (`read`, `write`, `adhoc`) "
+       "(`Authorization: Bearer KEY`, or a parameter `key=KEY`) whose scope (`read`, `write`, `adhoc`) "
        "allows its route, else 401 or 403; a reload reads the file anew",
        [](Reload& r) {
          r.running.keys_file = r.fresh.keys_file;

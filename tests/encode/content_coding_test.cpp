@@ -4,6 +4,9 @@
 #define ZSTD_STATIC_LINKING_ONLY  // the frame header's window size
 #include <zstd.h>
 
+#include <string>
+#include <vector>
+
 #include "encode/content_coding.hpp"
 #include "encode/entity_tag.hpp"
 #include "tests/support/decoding.hpp"
@@ -38,6 +41,30 @@ TEST(ContentCoding, TheCodingAClientGetsByItsAcceptEncoding) {
       {" , ,gzip,", Coding::Gzip},
   };
   for (const auto& c : cases) EXPECT_EQ(chosen_coding(c.header), c.coding) << c.header;
+}
+
+// What the clients ask for is counted apart from what they get: every coding named with a
+// q above 0, read as the choice reads the header.
+TEST(ContentCoding, TheCodingsAnAcceptEncodingNames) {
+  using Names = std::vector<std::string>;
+  const struct {
+    const char* header;
+    Names named;
+  } cases[] = {
+      {"", {}},
+      {" , ,", {}},
+      {"gzip, deflate, br, zstd", {"gzip", "deflate", "br", "zstd"}},
+      {"GZIP, Br", {"gzip", "br"}},
+      {"x-gzip", {"gzip"}},
+      {"gzip;q=0, zstd;q=0.5", {"zstd"}},  // refused: not asked for
+      {" gzip ; q=0.001 ,  *  ", {"gzip", "*"}},
+      {"identity;q=0, *;q=0.1", {"*"}},
+      {"gzip, gzip, x-gzip", {"gzip"}},    // once
+      {"gzip, zstd, gzip;q=0", {"zstd"}},  // the last q counts, as for the choice
+      {"gzip;q=abc, dcz", {"dcz"}},        // a q that is none counts as 0
+      {"compress, exi", {"compress", "exi"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(named_codings(c.header), c.named) << c.header;
 }
 
 TEST(ContentCoding, CodedBytesDecodeToTheAnswerExactly) {

@@ -19,14 +19,15 @@ struct RecordingSink final : EncoderSink {
   void picture(std::string_view jpeg) override { pictures.emplace_back(jpeg); }
 };
 
-std::string read_file(const std::string& path) {
+std::string read_file(const char* path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // A small real JPEG picture (16 x 12), and a PNG one.
-std::string jpeg_picture() { return read_file(std::string(VANTOR_SOURCE_DIR_DEFAULT) + "/tests/fixtures/picture.jpg"); }
-std::string png_picture() { return read_file(std::string(VANTOR_SOURCE_DIR_DEFAULT) + "/tests/fixtures/picture.png"); }
+// (the folder is a string literal: the paths are joined by the compiler)
+std::string jpeg_picture() { return read_file(VANTOR_SOURCE_DIR_DEFAULT "/tests/fixtures/picture.jpg"); }
+std::string png_picture() { return read_file(VANTOR_SOURCE_DIR_DEFAULT "/tests/fixtures/picture.png"); }
 
 TEST(LowerCaseKeys, NoRowsGiveAnEmptyArrayAndCountZero) {
   MemoryRows rows({test::column("ID", ColumnClass::Int32)});

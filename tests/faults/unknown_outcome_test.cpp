@@ -1,7 +1,10 @@
-// A write whose commit had no known outcome is settled once the database answers again:
-// the log says whether it landed, looked up by the key its tables store it under.
+// A write whose commit had no known outcome is settled: before its client is answered, by
+// the key the server gave it (the lost attachment ended, then the key looked for), or,
+// when that cannot be told in time, once the database answers again, and the log says
+// whether it landed.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -75,6 +78,74 @@ TEST(UnknownOutcome, AKeyedWriteIsLookedForByItsKey) {
             "unknown outcome settled: landed: /openyear with idempotency key open-year-key-000001 from 127.0.0.1");
   EXPECT_EQ(line_starting(log, "unknown outcome settled: not landed:", 10s),
             "unknown outcome settled: not landed: /openyear with idempotency key open-year-key-000002 from 127.0.0.1");
+}
+
+// The relay the hook below cuts; one test at a time uses it.
+TcpRelay* relay_to_cut = nullptr;
+enum class CommitCut { AnswerLost, RequestLost, ClientVanished };
+std::atomic<CommitCut> commit_cut{CommitCut::AnswerLost};
+std::thread cutter;
+
+// Just before the write's commit: the link goes while the commit is under way.
+void cut_the_commit() {
+  switch (commit_cut.load()) {
+    case CommitCut::AnswerLost: relay_to_cut->hold_replies(); break;  // the server commits; its answer is lost
+    case CommitCut::RequestLost:                                      // the commit never reaches the server
+    case CommitCut::ClientVanished: relay_to_cut->stall(); break;
+  }
+  cutter = std::thread([] {
+    std::this_thread::sleep_for(300ms);
+    if (commit_cut == CommitCut::ClientVanished) {
+      relay_to_cut->orphan();  // the server's side stays open, its transaction alive
+    } else {
+      relay_to_cut->cut();
+    }
+    relay_to_cut->resume();
+  });
+}
+
+// A write sent without a key, whose commit's answer the link loses: the answer says what
+// the database holds, settled before it is sent.
+TEST(UnknownOutcome, AKeylessWriteWhoseCommitIsCutIsAnsweredByWhatTheDatabaseHolds) {
+  TestDatabase database;
+  TcpRelay relay;
+  db::DatabaseSettings db_settings;
+  db_settings.probe_interval = 200ms;
+  db_settings.probe_timeout = 3s;
+  TestServer server(relay.connection_string(database.path()), TestServer::fast_settings(), db_settings);
+  relay_to_cut = &relay;
+  http::set_before_commit_for_tests(&cut_the_commit);
+  struct Case {
+    const char* id;
+    CommitCut cut;
+    const char* deviceid;
+    std::string answer;
+    const char* stored;
+    const char* logged;
+  } cases[] = {
+      {"stored, its answer lost", CommitCut::AnswerLost, "C1", "Qty Entry for 6221000 Done", "1",
+       "its key is in the database: stored"},
+      {"never committed", CommitCut::RequestLost, "C2", "", "0", "not stored"},
+      // the server ends the attachment it still held, which rolls the write back
+      {"the server's side left open", CommitCut::ClientVanished, "C3", "", "0", "not stored"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    commit_cut = c.cut;
+    const auto started = std::chrono::steady_clock::now();
+    const RawResponse answer =
+        server.get("/inventory?deviceid=" + std::string(c.deviceid) + "&barcode=6221000&qty=1&note=c");
+    const auto took = std::chrono::steady_clock::now() - started;
+    cutter.join();
+    EXPECT_EQ(answer.body, c.answer) << http::joined_lines(server.log().last());
+    EXPECT_NE(http::joined_lines(server.log().last()).find(c.logged), std::string::npos)
+        << http::joined_lines(server.log().last());
+    EXPECT_LT(took, 300ms + db_settings.probe_timeout + 2s);  // the cut, then the settling's bound
+    const std::string count = "select count(*) from minventory where deviceid = '" + std::string(c.deviceid) + "'";
+    EXPECT_EQ(database.scalar(count), c.stored);
+  }
+  http::set_before_commit_for_tests(nullptr);
+  relay_to_cut = nullptr;
 }
 
 }  // namespace

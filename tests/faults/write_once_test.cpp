@@ -147,6 +147,68 @@ TEST(WriteOnce, TheKeyWithOtherParametersOrOnARouteThatCannotKeepItWritesNothing
   EXPECT_EQ(server.database().scalar(write.count), "1");
 }
 
+RawResponse send_with_header(std::uint16_t port, std::string_view target, std::string_view header) {
+  RawClient client(port);
+  client.send("GET " + std::string(target) + " HTTP/1.1\r\nHost: x\r\n" + std::string(header) +
+              "Connection: close\r\n\r\n");
+  auto response = client.read();
+  if (!response) throw std::runtime_error("no answer");
+  return *response;
+}
+
+// Every form of a key on every class of route: a key the server cannot honour is refused,
+// never ignored, and a refused one runs nothing.
+TEST(WriteOnce, AKeyIsKeptRefusedOrIgnoredByTheRouteAndItsForm) {
+  TestServer server;
+  const std::string company = server.body("/company");
+  const std::string k16(16, 'k'), k200(200, 'k');
+  struct Form {
+    const char* id;
+    std::string header;  // a header line, or empty
+    std::string rid;     // appended as "&rid=...", or empty
+    bool valid;
+  } forms[] = {
+      {"header, 16", "Idempotency-Key: a" + k16.substr(1) + "\r\n", "", true},
+      {"header, 200", "Idempotency-Key: b" + k200.substr(1) + "\r\n", "", true},
+      {"rid=, 16", "", "c" + k16.substr(1), true},
+      {"header, 15", "Idempotency-Key: " + k16.substr(1) + "\r\n", "", false},
+      {"header, 201", "Idempotency-Key: " + k200 + "k\r\n", "", false},
+      {"rid=, 15", "", k16.substr(1), false},
+      {"header empty", "Idempotency-Key: \"\"\r\n", "", false},
+      {"header with no value", "Idempotency-Key:\r\n", "", false},
+      {"rid= empty", "", "=", false},  // "&rid=" and nothing
+      {"header blank-padded", "Idempotency-Key: \"" + k16 + " \"\r\n", "", false},
+      {"rid= blank-padded", "", k16 + "%20", false},
+      {"two headers that differ", "Idempotency-Key: d" + k16 + "\r\nIdempotency-Key: e" + k16 + "\r\n", "", false},
+  };
+  int stored = 0;
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.id);
+    const auto target = [&](std::string base) {
+      if (form.rid == "=") return base + "&rid=";
+      return form.rid.empty() ? base : base + "&rid=" + form.rid;
+    };
+    const RawResponse count =
+        send_with_header(server.port(), target("/inventory?deviceid=K1&barcode=6221000&qty=1&note=k"), form.header);
+    EXPECT_EQ(count.status_line, form.valid ? "HTTP/1.1 200 OK" : "HTTP/1.1 422 Unprocessable Content");
+    EXPECT_EQ(count.body, form.valid ? "Qty Entry for 6221000 Done" : "Some Error !!");
+    if (form.valid) ++stored;
+    EXPECT_EQ(server.database().scalar("select count(*) from minventory where deviceid = 'K1'"),
+              std::to_string(stored));
+    // a read ignores a key, as it always did
+    EXPECT_EQ(send_with_header(server.port(), target("/company?x=1"), form.header).body, company);
+    // routes that write and cannot keep a key refuse one in either form
+    for (const char* route :
+         {"/room?fromdate=05/11/2024&todate=08/11/2024", "/myjson?query=select%201%20from%20rdb$database",
+          "/myhtml?query=select%201%20from%20rdb$database"}) {
+      SCOPED_TRACE(route);
+      const RawResponse refused = send_with_header(server.port(), target(route), form.header);
+      EXPECT_EQ(refused.status_line, "HTTP/1.1 200 OK");
+      EXPECT_EQ(refused.body, "Some Error !!");
+    }
+  }
+}
+
 // Another attachment holds the key's row uncommitted, as a first request that still runs
 // does: the retry's insert fails on the primary key (mostly after waiting out the lock
 // bound, at times at once), it gets 409 and writes nothing; once
@@ -174,6 +236,12 @@ TEST(WriteOnce, AKeyTheDatabaseCannotKeepFailsTheWriteAndSaysToUpgrade) {
   const std::string before = server.database().scalar(write.count);
   EXPECT_EQ(server.body(write.target), write.answer);  // without a key, as ever
   EXPECT_EQ(server.database().scalar(write.count), std::to_string(std::stoi(before) + 1));
+  EXPECT_EQ(server.body(write.target), write.answer);
+  int told = 0;  // the operator is told once that writes without a key run as before
+  for (const auto& block : server.log().blocks()) {
+    if (http::joined_lines(block.entries).find("the table of write keys is missing") != std::string::npos) ++told;
+  }
+  EXPECT_EQ(told, 1);
 }
 
 }  // namespace

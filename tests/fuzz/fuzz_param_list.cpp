@@ -55,11 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   request.target = std::string(target);
   request.body = std::string(body);
   request.content_type = std::string(content_type);
-  vantor::http::take_trailing_credentials(request, true, true);
-  if (request.target.size() > target.size() || target.substr(0, request.target.size()) != request.target) {
-    __builtin_trap();
+  vantor::http::take_credentials(request, true, true);
+  // taking credentials only ever shortens a request, and leaves no device key behind
+  if (request.target.size() > target.size() || request.body.size() > body.size()) __builtin_trap();
+  const vantor::http::ParamList left(vantor::http::build_param_list(request.target, content_type, request.body));
+  for (const auto& entry : left.entries()) {
+    const std::string name = entry.substr(0, entry.find('='));
+    if (name.size() == 3 && (name[0] | 0x20) == 'k' && (name[1] | 0x20) == 'e' && (name[2] | 0x20) == 'y') {
+      __builtin_trap();
+    }
   }
-  if (request.body.size() > body.size() || body.substr(0, request.body.size()) != request.body) __builtin_trap();
   vantor::http::bearer_token(rest);
   vantor::http::idempotency_key_of(rest);
   try {

@@ -1,8 +1,15 @@
 // An answer's representations on answers held in memory: which get a tag, which are coded,
-// the 304, the kept coded bytes, and the budget the coding counts in.
+// the 304 and the 412, the kept coded bytes, the budget the coding counts in, and what goes
+// out when a coding fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
 #include "http/answer_coding.hpp"
+#include "http/client_coding.hpp"
+#include "http/route_table.hpp"
 #include "tests/support/decoding.hpp"
 
 namespace vantor::http {
@@ -53,11 +60,11 @@ TEST(AnswerCoding, BigAnswersAreCodedSmallOnesTaggedAndBothDecodeToTheSameBytes)
   EXPECT_EQ(header(small, "Content-Encoding"), "(none)");
   EXPECT_FALSE(header(small, "ETag").ends_with("-gzip\""));
 
-  HttpAnswer on_loop = json(big);
-  CodingAsk loop = read_route("gzip");
-  loop.max_bytes = 1000;  // a loop codes only what is small
-  code_answer(on_loop, loop, {});
-  EXPECT_EQ(on_loop.body, big);
+  HttpAnswer lookup = json(big);
+  CodingAsk small_only = read_route("gzip");
+  small_only.max_bytes = 1000;  // as a lookup's: only what is small is coded
+  code_answer(lookup, small_only, {});
+  EXPECT_EQ(lookup.body, big);
 }
 
 TEST(AnswerCoding, TheTagOfTheRepresentationTheClientWouldGetGives304) {
@@ -83,7 +90,7 @@ TEST(AnswerCoding, TheTagOfTheRepresentationTheClientWouldGetGives304) {
   EXPECT_NE(header(changed, "ETag"), tag);
 }
 
-TEST(AnswerCoding, NothingChangesWhereARouteIsNotValidatedOrTheAnswerIsNoSuccess) {
+TEST(AnswerCoding, NothingButVaryChangesWhereARouteIsNotValidatedOrTheAnswerIsNoSuccess) {
   CodingAsk write_route;
   write_route.route = "inventory";
   write_route.min_bytes = 0;
@@ -97,7 +104,38 @@ TEST(AnswerCoding, NothingChangesWhereARouteIsNotValidatedOrTheAnswerIsNoSuccess
   HttpAnswer not_found("text/plain; charset=utf-8", "not found\n", 404);
   code_answer(not_found, read_route("gzip", "*"), {});
   EXPECT_EQ(not_found.status, 404);
-  EXPECT_TRUE(not_found.headers.empty());
+  EXPECT_EQ(not_found.body, "not found\n");
+  const std::vector<std::pair<std::string, std::string>> vary_only = {{"Vary", "Accept-Encoding"}};
+  EXPECT_EQ(not_found.headers, vary_only);
+}
+
+TEST(AnswerCoding, AHeldTagIsNotModifiedForAReadAndAFailedPreconditionForAnotherMethod) {
+  HttpAnswer first = json(list(2000));
+  code_answer(first, read_route("gzip"), {});
+  const std::string tag = header(first, "ETag");
+  const struct {
+    const char* method;
+    int status;
+    const char* line;
+  } cases[] = {
+      {"GET", 304, "Not modified: the client holds "},
+      {"HEAD", 304, "Not modified: the client holds "},
+      {"POST", 412, "Precondition failed: the client holds "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    for (const std::string& held : {tag, std::string("*")}) {
+      HttpAnswer again = json(list(2000));
+      CodingAsk ask = read_route("gzip", held);
+      ask.method = c.method;
+      const CodingOutcome outcome = code_answer(again, ask, {});
+      EXPECT_EQ(again.status, c.status);
+      EXPECT_TRUE(again.body.empty());
+      EXPECT_TRUE(again.content_type.empty());
+      EXPECT_EQ(header(again, "Content-Encoding"), "(none)");
+      EXPECT_EQ(outcome.line, c.line + tag);
+    }
+  }
 }
 
 TEST(AnswerCoding, AnUnchangedAnswerIsCodedOnceAndItsCodingCountsInTheBudgetWhileItRuns) {
@@ -136,6 +174,155 @@ TEST(CodedCache, LetsTheLeastRecentlyUsedGoPastItsBound) {
   EXPECT_EQ(cache.bytes(), 200u);
   cache.keep(key(4), std::make_shared<const std::string>(300, 'y'));  // bigger than the bound
   EXPECT_EQ(cache.find(key(4)), nullptr);
+}
+
+// Every coding fails, while it lives, with what fault throws.
+class FailingCodings {
+ public:
+  explicit FailingCodings(encode::CodingFault fault) { encode::set_coding_fault_for_tests(fault); }
+  ~FailingCodings() { encode::set_coding_fault_for_tests(nullptr); }
+  FailingCodings(const FailingCodings&) = delete;
+  FailingCodings& operator=(const FailingCodings&) = delete;
+};
+
+void no_memory(encode::Coding, std::size_t) { throw std::bad_alloc(); }
+void coder_error(encode::Coding coding, std::size_t) {
+  throw std::runtime_error(std::string(encode::coding_name(coding)) + ": the coder failed");
+}
+
+TEST(AnswerCoding, AFailedCodingLeavesTheAnswerAsItCameAndGivesItsRoomBack) {
+  const FailingCodings failing(no_memory);
+  ByteBudget answers(1024 * 1024 * 1024);
+  HttpAnswer answer = json(list(2000));
+  answer.headers.emplace_back("X-Before", "kept");
+  EXPECT_THROW(code_answer(answer, read_route("gzip"), {nullptr, &answers}), std::bad_alloc);
+  EXPECT_EQ(answer.body, list(2000));
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.content_type, "text/json; charset=utf-8");
+  const std::vector<std::pair<std::string, std::string>> before = {{"X-Before", "kept"}};
+  EXPECT_EQ(answer.headers, before);  // no Vary, ETag or Cache-Control of the failed coding
+  EXPECT_EQ(answers.held(), 0u);
+}
+
+// What code_for_client sends for a request of path with compression on.
+struct Sent {
+  HttpAnswer answer;
+  Outcome outcome;
+  std::vector<std::string> log;
+};
+
+Sent sent(std::string_view path, HttpAnswer answer, Outcome outcome, std::string_view accept_encoding,
+          std::string_view if_none_match = {}, const CodingPlace& place = {}) {
+  HttpRequest request;
+  request.method = "GET";
+  request.accept_encoding = std::string(accept_encoding);
+  request.if_none_match = std::string(if_none_match);
+  RequestOptions options;
+  options.compression = true;
+  options.compress_min_bytes = 1400;
+  Metrics metrics;
+  RequestLog log;
+  const Outcome got = code_for_client(request, find_route(path), outcome, answer, options, place, metrics, log);
+  return {std::move(answer), got, log.take().entries};
+}
+
+bool logged(const Sent& what, std::string_view line) {
+  return std::find(what.log.begin(), what.log.end(), line) != what.log.end();
+}
+
+// What the client gets when its coding fails is what a client that takes no coding gets:
+// the identity bytes under their own tag (or the 304 its tag earns), never the headers of
+// the coding that failed.
+TEST(ClientCoding, AFailedCodingSendsWhatAClientThatTakesNoCodingGets) {
+  const std::string big = list(2000);
+  const std::string identity_tag = header(sent("/product2", json(big), Outcome::Data, "").answer, "ETag");
+  const struct {
+    const char* id;
+    encode::CodingFault fault;
+    const char* accept_encoding;
+    std::string if_none_match;
+    const char* why;
+  } cases[] = {
+      {"no memory for gzip", no_memory, "gzip", "", "not coded: std::bad_alloc"},
+      {"zstd's coder fails", coder_error, "zstd, gzip", "", "not coded: zstd: the coder failed"},
+      {"the identity version is held", no_memory, "gzip", identity_tag, "not coded: std::bad_alloc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const Sent plain = sent("/product2", json(big), Outcome::Data, "", c.if_none_match);
+    ByteBudget answers(1024 * 1024 * 1024);
+    CodedCache cache(64 * 1024 * 1024);
+    const FailingCodings failing(c.fault);
+    const Sent got =
+        sent("/product2", json(big), Outcome::Data, c.accept_encoding, c.if_none_match, {&cache, &answers});
+    EXPECT_EQ(got.outcome, Outcome::Data);
+    EXPECT_EQ(got.answer.status, plain.answer.status);
+    EXPECT_EQ(got.answer.content_type, plain.answer.content_type);
+    EXPECT_EQ(got.answer.body, plain.answer.body);
+    EXPECT_EQ(got.answer.headers, plain.answer.headers);  // Vary once, the identity's ETag
+    EXPECT_EQ(header(got.answer, "Vary"), "Accept-Encoding");
+    EXPECT_TRUE(logged(got, c.why));
+    EXPECT_EQ(answers.held(), 0u);
+    EXPECT_EQ(cache.bytes(), 0u);  // nothing kept of the coding that failed
+  }
+}
+
+// With compression on, a cache in between must not give one client's answer to another
+// that takes other codings: every answer of a route that may be coded says it varies.
+TEST(ClientCoding, EveryAnswerOfARouteThatMayBeCodedVariesByAcceptEncoding) {
+  const auto refusal = [](int status) {
+    return HttpAnswer(std::string(encode::kErrorContentType), std::string(encode::kErrorText), status);
+  };
+  const struct {
+    const char* id;
+    const char* path;
+    HttpAnswer answer;
+    Outcome outcome;
+    int varies;
+  } cases[] = {
+      {"data, coded", "/product2", json(list(2000)), Outcome::Data, 1},
+      {"data, too small to code", "/product2", json(list(2)), Outcome::Data, 1},
+      {"a failure", "/product2", encode::error_answer(), Outcome::Failure, 1},
+      {"the fallback", "/product2", json("Bye Bye "), Outcome::Fallback, 1},
+      {"the empty answer", "/price", encode::empty_answer(), Outcome::Empty, 1},
+      {"no known key", "/price", refusal(401), Outcome::Failure, 1},
+      {"outside its scope", "/category", refusal(403), Outcome::Failure, 1},
+      {"too many in flight", "/product2", refusal(429), Outcome::Failure, 1},
+      {"a picture, never coded", "/product_images", json(list(2000)), Outcome::Data, 0},
+      {"a write", "/inventory", json("Qty Entry for 6221000 Done"), Outcome::Data, 0},
+      {"no route", "/nothing", json("Bye Bye "), Outcome::Fallback, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const Sent got = sent(c.path, c.answer, c.outcome, "gzip");
+    EXPECT_EQ(std::count_if(got.answer.headers.begin(), got.answer.headers.end(),
+                            [](const auto& line) { return line.first == "Vary"; }),
+              c.varies);
+    EXPECT_EQ(got.answer.status, c.answer.status);
+  }
+}
+
+// A lookup may run on its event loop or, when the loop's attachments are busy, on a
+// worker: its answers are coded by one rule wherever it runs, so one URL has one
+// representation and one tag.
+TEST(ClientCoding, ALookupsAnswersAreCodedOnlyWhileSmallWhereverTheyRun) {
+  const std::string small = list(200);
+  const std::string big = list(5000);
+  ASSERT_GT(big.size(), kLoopCodingBound);
+  const struct {
+    const char* path;
+    const std::string& body;
+    const char* coding;
+  } cases[] = {
+      {"/category", small, "gzip"},  // a lookup
+      {"/category", big, "(none)"},
+      {"/product2", small, "gzip"},  // a big list
+      {"/product2", big, "gzip"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " of " + std::to_string(c.body.size()) + " bytes");
+    EXPECT_EQ(header(sent(c.path, json(c.body), Outcome::Data, "gzip").answer, "Content-Encoding"), c.coding);
+  }
 }
 
 }  // namespace

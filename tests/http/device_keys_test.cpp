@@ -74,26 +74,74 @@ TEST(DeviceKeys, NewKeysAreLongRandomAndUrlSafe) {
   EXPECT_EQ(seen.size(), 100u);
 }
 
-TEST(RequestCredentials, TrailingKeyAndRidAreTakenOffInEitherOrder) {
+TEST(RequestCredentials, DeviceKeysAreTakenWhereverTheyStandAndRidWhenLast) {
   struct Case {
     const char* id;
     std::string target;
     std::string body;
-    bool take_key, take_rid;
+    bool take_keys, take_rid;
     std::string target_after, body_after;
-    std::optional<std::string> key, rid;
+    std::vector<std::string> keys;
+    std::optional<std::string> rid;
   } cases[] = {
-      {"key last", "/price?x=123&key=K1", "", true, false, "/price?x=123", "", "K1", std::nullopt},
-      {"key alone", "/price?key=K1", "", true, false, "/price", "", "K1", std::nullopt},
-      {"rid then key", "/inventory?a=1&rid=R%2B1&key=K1", "", true, true, "/inventory?a=1", "", "K1", "R+1"},
-      {"key then rid", "/inventory?a=1&key=K1&rid=R1", "", true, true, "/inventory?a=1", "", "K1", "R1"},
-      {"key not last", "/price?key=K1&x=1", "", true, false, "/price?key=K1&x=1", "", std::nullopt, std::nullopt},
-      {"keys off", "/price?x=1&key=K1", "", false, false, "/price?x=1&key=K1", "", std::nullopt, std::nullopt},
-      {"rid only where taken", "/price?x=1&rid=R1", "", true, false, "/price?x=1&rid=R1", "", std::nullopt,
+      {"key last", "/price?x=123&key=K1", "", true, false, "/price?x=123", "", {"K1"}, std::nullopt},
+      {"key alone", "/price?key=K1", "", true, false, "/price", "", {"K1"}, std::nullopt},
+      {"key first, a base URL with the client's own parameters behind it",
+       "/price?key=K1&code=6200&wh=all",
+       "",
+       true,
+       false,
+       "/price?code=6200&wh=all",
+       "",
+       {"K1"},
        std::nullopt},
-      {"a name that ends in key", "/price?x=1&monkey=K1", "", true, false, "/price?x=1&monkey=K1", "", std::nullopt,
+      {"key in the middle",
+       "/price?code=6200&key=K1&wh=all",
+       "",
+       true,
+       false,
+       "/price?code=6200&wh=all",
+       "",
+       {"K1"},
        std::nullopt},
-      {"form body", "/invoiceinsert", "ref=7&key=K1", true, true, "/invoiceinsert", "ref=7", "K1", std::nullopt},
+      {"name in another case", "/price?x=1&Key=K1", "", true, false, "/price?x=1", "", {"K1"}, std::nullopt},
+      {"name percent-encoded", "/price?k%65y=K%2F1&x=1", "", true, false, "/price?x=1", "", {"K/1"}, std::nullopt},
+      {"twice", "/price?key=K1&x=1&key=K2", "", true, false, "/price?x=1", "", {"K1", "K2"}, std::nullopt},
+      {"no value", "/price?x=1&key", "", true, false, "/price?x=1", "", {""}, std::nullopt},
+      {"rid then key", "/inventory?a=1&rid=R%2B1&key=K1", "", true, true, "/inventory?a=1", "", {"K1"}, "R+1"},
+      {"key then rid", "/inventory?a=1&key=K1&rid=R1", "", true, true, "/inventory?a=1", "", {"K1"}, "R1"},
+      {"an empty rid", "/inventory?a=1&rid=", "", true, true, "/inventory?a=1", "", {}, ""},
+      {"rid not last stays", "/inventory?rid=R1&a=1", "", true, true, "/inventory?rid=R1&a=1", "", {}, std::nullopt},
+      {"keys off: key= is a parameter",
+       "/price?x=1&key=K1",
+       "",
+       false,
+       false,
+       "/price?x=1&key=K1",
+       "",
+       {},
+       std::nullopt},
+      {"rid only where taken", "/price?x=1&rid=R1", "", true, false, "/price?x=1&rid=R1", "", {}, std::nullopt},
+      {"names that only contain key",
+       "/price?x=1&monkey=K1&keys=2&ke=3",
+       "",
+       true,
+       false,
+       "/price?x=1&monkey=K1&keys=2&ke=3",
+       "",
+       {},
+       std::nullopt},
+      {"a trailing & stays", "/price?x=1&key=K1&", "", true, false, "/price?x=1&", "", {"K1"}, std::nullopt},
+      {"form body", "/invoiceinsert", "ref=7&key=K1", true, true, "/invoiceinsert", "ref=7", {"K1"}, std::nullopt},
+      {"form body and query",
+       "/invoiceinsert?KEY=K2&b=1",
+       "key=K1&ref=7",
+       true,
+       true,
+       "/invoiceinsert?b=1",
+       "ref=7",
+       {"K1", "K2"},
+       std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
@@ -101,10 +149,10 @@ TEST(RequestCredentials, TrailingKeyAndRidAreTakenOffInEitherOrder) {
     request.target = c.target;
     request.body = c.body;
     if (!c.body.empty()) request.content_type = "application/x-www-form-urlencoded";
-    const TrailingCredentials taken = take_trailing_credentials(request, c.take_key, c.take_rid);
+    const TakenCredentials taken = take_credentials(request, c.take_keys, c.take_rid);
     EXPECT_EQ(request.target, c.target_after);
     EXPECT_EQ(request.body, c.body_after);
-    EXPECT_EQ(taken.key, c.key);
+    EXPECT_EQ(taken.keys, c.keys);
     EXPECT_EQ(taken.request_id, c.rid);
   }
 }
@@ -124,6 +172,15 @@ TEST(WriteKeys, AKeyHasSixteenToTwoHundredPrintableCharacters) {
   EXPECT_EQ(write_key_fault(std::string(200, 'k')), std::nullopt);
   EXPECT_NE(write_key_fault(std::string(201, 'k')), std::nullopt);
   EXPECT_NE(write_key_fault("scanner-7-00000\n1"), std::nullopt);
+  EXPECT_NE(write_key_fault(""), std::nullopt);
+  EXPECT_NE(write_key_fault("scanner-7-000001 "), std::nullopt);  // would meet "scanner-7-000001"
+  EXPECT_NE(write_key_fault(" scanner-7-000001"), std::nullopt);
+  EXPECT_EQ(write_key_fault("scanner 7 000001"), std::nullopt);
+  EXPECT_EQ(write_key_fault(std::string(kShortestKey, 'k')), std::nullopt);
+  EXPECT_NE(write_key_fault(std::string(kShortestKey - 1, 'k')), std::nullopt);
+  // the limits the message names are the ones that hold
+  EXPECT_NE(write_key_fault("short")->find(std::to_string(kShortestKey) + " to " + std::to_string(kLongestKey)),
+            std::string::npos);
   EXPECT_EQ(params_hash({"a=1", "b=2"}), params_hash({"a=1", "b=2"}));
   EXPECT_NE(params_hash({"a=1", "b=2"}), params_hash({"a=1b=2"}));
 }

@@ -2,6 +2,8 @@
 // the hold, and the rows the console shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "http/device_registry.hpp"
 
 namespace vantor::http {
@@ -46,6 +48,41 @@ TEST(DeviceRegistry, ItRemembersABoundedNumberOfDevices) {
   }
   EXPECT_LE(devices.rows().size(), DeviceRegistry::kMostDevices);
   EXPECT_FALSE(devices.enter("busy", 1)) << "a device with a request in flight is never forgotten";
+}
+
+// A key may be named like an address (a scanner named after its place in the network);
+// after a reload that turned keys on or off both may have been seen. Neither takes the
+// other's row: the key's counts and scope stay its own, the address stays no device of a
+// key (no series of its own on /metrics).
+TEST(DeviceRegistry, AKeyNamedLikeAnAddressIsNeverThatAddressesRow) {
+  DeviceRegistry devices;
+  devices.seen("10.0.0.7", "read", "10.0.0.9", false);  // the key "10.0.0.7", from elsewhere
+  devices.seen("10.0.0.7", "", "10.0.0.7", true);       // the address, while keys were off
+  devices.seen("10.0.0.7", "read", "10.0.0.9", false);
+  const auto rows = devices.rows();
+  ASSERT_EQ(rows.size(), 2u);
+  const auto keyed = std::find_if(rows.begin(), rows.end(), [](const auto& row) { return !row.scope.empty(); });
+  const auto address = std::find_if(rows.begin(), rows.end(), [](const auto& row) { return row.scope.empty(); });
+  ASSERT_NE(keyed, rows.end());
+  ASSERT_NE(address, rows.end());
+  EXPECT_EQ(keyed->scope, "read");
+  EXPECT_EQ(keyed->address, "10.0.0.9");
+  EXPECT_EQ(keyed->requests, 2u);
+  EXPECT_EQ(keyed->recent_failures, 0u);
+  EXPECT_EQ(address->name, "10.0.0.7");
+  EXPECT_EQ(address->requests, 1u);
+  EXPECT_EQ(address->recent_failures, 1u);
+}
+
+TEST(DeviceRegistry, ADeviceInFlightIsOnlyCountedAndTakesNoRowUntilItIsSeen) {
+  DeviceRegistry devices;
+  auto hold = devices.enter("till-1", 1);
+  ASSERT_TRUE(hold);
+  EXPECT_TRUE(devices.rows().empty());
+  devices.seen("till-1", "write", "10.0.0.7", false);
+  hold.reset();
+  EXPECT_EQ(devices.rows().size(), 1u);
+  EXPECT_TRUE(devices.enter("till-1", 1)) << "its place given back";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "http/device_keys.hpp"
 #include "tests/support/test_server.hpp"
+#include "text/ascii.hpp"
 
 namespace vantor::test {
 namespace {
@@ -63,6 +64,13 @@ TEST(Devices, AKnownKeyWhoseScopeAllowsTheRouteIsNeededAndRefusalsRunNothing) {
       {"write writes", kCount + "&key=" + kTillKey, "", 200, "Qty Entry for 6221000 Done"},
       {"adhoc reads", kPrice, "Bearer " + kOfficeKey, 200, price},
       {"adhoc runs a statement, key= unseen", kStatement + "&key=" + kOfficeKey, "", 200, statement},
+      // a client given a base URL with its key appends its own parameters behind it
+      {"key first", "/price?key=" + kShelfKey + "&barcode=6221000", "", 200, price},
+      {"key in another case", kPrice + "&Key=" + kShelfKey, "", 200, price},
+      {"key's name percent-encoded", "/price?k%65y=" + kShelfKey + "&barcode=6221000", "", 200, price},
+      {"the same key in the query and the header", kPrice + "&key=" + kShelfKey, "Bearer " + kShelfKey, 200, price},
+      {"two keys", kPrice + "&key=" + kShelfKey + "&KEY=" + kShelfKey, "", 401, "Some Error !!"},
+      {"key= and the header disagree", kPrice + "&key=" + kShelfKey, "Bearer " + kTillKey, 401, "Some Error !!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
@@ -82,7 +90,9 @@ TEST(Devices, AKnownKeyWhoseScopeAllowsTheRouteIsNeededAndRefusalsRunNothing) {
   for (const auto& block : server.log().blocks()) {
     const std::string text = http::joined_lines(block.entries) + block.access.value_or("");
     for (const auto& key : {kShelfKey, kTillKey, kOfficeKey}) EXPECT_EQ(text.find(key), std::string::npos) << text;
-    EXPECT_EQ(text.find("key="), std::string::npos) << text;
+    std::string unmasked = text;  // a key sent shows as "key=***", and nothing else of it
+    for (std::size_t at; (at = unmasked.find("key=***")) != std::string::npos;) unmasked.erase(at, 7);
+    EXPECT_EQ(text::ascii_lowercase(unmasked).find("key="), std::string::npos) << text;
   }
 }
 
@@ -110,6 +120,19 @@ TEST(Devices, OneDeviceCannotHaveMoreThanItsBoundInFlight) {
   EXPECT_EQ(send(server.port(), kPrice, "Bearer " + kShelfKey).status_line, "HTTP/1.1 200 OK");  // given back
   const auto refusals = server.application().devices().refusals();
   EXPECT_EQ(refusals[2], 1u);
+}
+
+// A caller without a known key is no device: were its address a row, anyone who reaches
+// the port could fill the devices table with addresses (and a key named like one).
+TEST(Devices, ACallerRefusedForWantOfAKeyBecomesNoDevice) {
+  TestServer server(Template::Upgraded, [](shell::ServerConfig& c) { c.options.device_keys = three_devices(); });
+  EXPECT_EQ(send(server.port(), kPrice).status_line, "HTTP/1.1 401 Unauthorized");
+  EXPECT_EQ(send(server.port(), kPrice, "Bearer not-a-known-key-0000000000").status_line, "HTTP/1.1 401 Unauthorized");
+  EXPECT_EQ(send(server.port(), kPrice, "Bearer " + kShelfKey).status_line, "HTTP/1.1 200 OK");
+  const auto rows = server.application().devices().rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].name, "shelf");
+  EXPECT_EQ(server.application().devices().refusals()[0], 2u);  // still counted as refusals
 }
 
 }  // namespace

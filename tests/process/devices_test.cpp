@@ -61,6 +61,13 @@ TEST(DeviceKeysAtRun, AKeyMadeWithNewKeyWorksAfterHangUpAndGoesWithItsLine) {
             "HTTP/1.1 403 Forbidden");
   EXPECT_EQ(send(8081, "/inventory?deviceid=K1&barcode=6221000&qty=1&note=x&key=" + till).body,
             "Qty Entry for 6221000 Done");
+  // wherever the key stands and however its name is written, it is the key, and written nowhere
+  for (const std::string& target : {"/price?key=" + shelf + "&barcode=6221000", "/price?barcode=6221000&KeY=" + shelf,
+                                    "/price?k%65y=" + shelf + "&barcode=6221000"}) {
+    EXPECT_EQ(send(8081, target).status_line, "HTTP/1.1 200 OK") << target;
+  }
+  EXPECT_EQ(send(8081, "/price?key=" + shelf + "&barcode=6221000&key=" + shelf).status_line,
+            "HTTP/1.1 401 Unauthorized");
   ASSERT_TRUE(process.wait_for_output("device=till-1"));
   const auto metrics = http_get(8086, "/metrics");
   ASSERT_TRUE(metrics);
@@ -81,7 +88,9 @@ TEST(DeviceKeysAtRun, AKeyMadeWithNewKeyWorksAfterHangUpAndGoesWithItsLine) {
   ASSERT_EQ(process.wait_for_exit(), 0);
   const std::string everything = written + process.output() + process.error() + metrics->body;
   for (const auto& key : {till, shelf}) EXPECT_EQ(everything.find(key), std::string::npos);
-  EXPECT_EQ(everything.find("key="), std::string::npos);
+  std::string unmasked = everything;  // a key sent shows as "key=***", and nothing else of it
+  for (std::size_t at; (at = unmasked.find("key=***")) != std::string::npos;) unmasked.erase(at, 7);
+  EXPECT_EQ(unmasked.find("key="), std::string::npos) << everything;
 }
 
 // Each write is a count of its own; its key says which.

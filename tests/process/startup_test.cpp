@@ -7,9 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "tests/support/http_client.hpp"
+#include "tests/support/run_command.hpp"
 #include "tests/support/server_process.hpp"
 #include "tests/support/test_database.hpp"
 
@@ -145,6 +147,24 @@ TEST_F(Startup, WithoutIpTxtTheDemoDatabaseBesideTheProgramIsUsed) {
   EXPECT_TRUE(process.wait_for_error("vantor.fdb")) << process.error();
   process.command("exit");
   EXPECT_EQ(process.wait_for_exit(), 0);
+}
+
+// A newcomer's first run: the demo database is made and its objects installed, and what is
+// printed alarms nobody (no object named missing that is about to be installed, no other
+// attachment that is the upgrade's own).
+TEST_F(Startup, TheDemoDatabaseIsMadeQuietly) {
+  char folder[] = "/tmp/vantor-demo-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const auto [printed, status] =
+      run_command(std::string(VANTOR_SOURCE_DIR_DEFAULT) + "/scripts/make_demo_database.sh " +
+                  VANTOR_BINARY_DIR_DEFAULT + "/vantor-server " + folder + " 2>&1");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(printed, "creating the demo database " + std::string(folder) +
+                         "/vantor.fdb\n"
+                         "installing the server's objects\n"
+                         "update starting: no other attachments to the database\n"
+                         "update finished\n");
+  run_command("rm -rf " + std::string(folder));
 }
 
 TEST_F(Startup, EndOfInputKeepsServingAndSigtermStopsInOrder) {

@@ -77,6 +77,7 @@ TcpRelay::~TcpRelay() {
   (void)!::write(wake_[1], "x", 1);
   thread_.join();
   for (auto& pair : pairs_) close_pair(pair);
+  for (const int upstream : orphaned_) ::close(upstream);
   if (listener_ >= 0) ::close(listener_);
   ::close(wake_[0]);
   ::close(wake_[1]);
@@ -108,6 +109,11 @@ void TcpRelay::resume() {
 
 void TcpRelay::cut() {
   cut_requested_ = true;
+  (void)!::write(wake_[1], "x", 1);
+}
+
+void TcpRelay::orphan() {
+  orphan_requested_ = true;
   (void)!::write(wake_[1], "x", 1);
 }
 
@@ -153,6 +159,13 @@ void TcpRelay::run() {
   while (!stopping_) {
     if (cut_requested_.exchange(false)) {
       for (auto& pair : pairs_) close_pair(pair);
+      pairs_.clear();
+    }
+    if (orphan_requested_.exchange(false)) {
+      for (auto& pair : pairs_) {
+        reset_and_close(pair.client);
+        orphaned_.push_back(pair.upstream);
+      }
       pairs_.clear();
     }
     if (refusing_.exchange(false) && listener_ >= 0) {

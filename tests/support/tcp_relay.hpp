@@ -39,6 +39,10 @@ class TcpRelay {
   void resume();
   // Closes every connection with a reset; later connections pass again.
   void cut();
+  // Closes the clients' side of every connection with a reset and keeps the database's
+  // side open, passing nothing more, until the relay ends: the server's attachments stay
+  // as a client that vanished without a word leaves them. Later connections pass again.
+  void orphan();
   // Stops listening: new connections are refused, open ones pass on. accept() listens
   // again on the same port.
   void refuse();
@@ -74,6 +78,8 @@ class TcpRelay {
   int wake_[2] = {-1, -1};
   std::atomic<bool> stalled_{false};
   std::atomic<bool> cut_requested_{false};
+  std::atomic<bool> orphan_requested_{false};
+  std::vector<int> orphaned_;  // the database's side of orphaned connections
   std::atomic<bool> stopping_{false};
   std::atomic<bool> refusing_{false};
   std::atomic<bool> listen_again_{false};

@@ -12,7 +12,7 @@ namespace vantor::shell {
 namespace {
 
 std::string fixture() {
-  std::ifstream in(std::string(VANTOR_SOURCE_DIR_DEFAULT) + "/tests/fixtures/picture.jpg", std::ios::binary);
+  std::ifstream in(VANTOR_SOURCE_DIR_DEFAULT "/tests/fixtures/picture.jpg", std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

@@ -8,21 +8,23 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-const char* kHeaderColumns = "select id, ref, sid, site, subtotal, vat, net, fdate, note, currid, contact from invoice";
+// joined to its conditions at compile time: GCC 12 warns wrongly on a std::string + literal
+// here (-Warray-bounds, GCC PR 106199)
+#define HEADER_COLUMNS "select id, ref, sid, site, subtotal, vat, net, fdate, note, currid, contact from invoice"
 
 TEST(InvoiceEndpoints, TheFullHeaderExample) {
   TestServer server;
   EXPECT_EQ(server.body("/invoiceinsert?id=1001&ref=77&accno=12001&wh=01&subtotal=100&vatamount=15&net=115"
                         "&invdate=2024-11-05&note=ok&currid=1&invtype=12&contactid=0"),
             "Invoice Entry for 77 Done");
-  EXPECT_EQ(server.database().rows(std::string(kHeaderColumns) + " where id = 'SIWS1001'"),
+  EXPECT_EQ(server.database().rows(HEADER_COLUMNS " where id = 'SIWS1001'"),
             (Rows{{"SIWS1001", "77", "12001", "01", "100", "15", "115", "2024-11-05", "ok", "1", "<null>"}}));
 }
 
 TEST(InvoiceEndpoints, EveryValueHasItsDefault) {
   TestServer server;
   EXPECT_EQ(server.body("/invoiceinsert"), "Invoice Entry for 0 Done");
-  EXPECT_EQ(server.database().rows(std::string(kHeaderColumns) + " where id = 'SIWS0'"),
+  EXPECT_EQ(server.database().rows(HEADER_COLUMNS " where id = 'SIWS0'"),
             (Rows{{"SIWS0", "0", "00000", "00", "0", "0", "0", "2050-01-01", " ", "2", "<null>"}}));
 }
 

@@ -1,0 +1,18 @@
+// Header fields that are lists (Accept-Encoding, If-None-Match): a client or a proxy may
+// send one in several lines, and those lines are one list, in the order they came
+// (RFC 9110, 5.3). Reading only the first line would miss what the others say.
+#pragma once
+
+#include <string>
+#include <utility>  // before Beast, which uses std::exchange
+
+#include <boost/beast/http/field.hpp>
+#include <boost/beast/http/fields.hpp>
+
+namespace vantor::http {
+
+// Every line of the header name, joined with ", " in the order sent, empty lines left out;
+// "" when there is none.
+std::string header_list(const boost::beast::http::fields& fields, boost::beast::http::field name);
+
+}  // namespace vantor::http
