@@ -52,15 +52,22 @@ bool DbSession::attachment_gone(std::int64_t id, Clock::time_point deadline) {
 
 std::optional<bool> DbSession::settle_lost_commit(std::int64_t lost_id, const QueryDef& landed, const Params& params,
                                                   Clock::time_point deadline) {
-  bool attach = true;  // the lost attachment is of no more use
+  if (lost_id == 0) return std::nullopt;  // no id to end it by: it may still commit
+  bool attach = true;                     // the lost attachment is of no more use
   while (Clock::now() < deadline) {
     try {
       if (attach) slot_.reattach();
       attach = false;
-      if (lost_id != 0 && !attachment_gone(lost_id, deadline)) return std::nullopt;
+      // a round trip of the fresh attachment that outlasts the bound is cut
+      const auto cut = slot_.watch->arm(deadline - Clock::now(), [slot = &slot_] { slot->abort_from_outside(); });
+      if (!attachment_gone(lost_id, deadline)) return std::nullopt;
       return any_rows(landed, params);
-    } catch (const DbError&) {
-      attach = true;  // the link went again, or is still down: attach anew and look again
+    } catch (const DbError& failure) {
+      // only a link that went again, or is still down, is worth another look
+      if (!failure.connection_lost() && dynamic_cast<const DatabaseUnreachable*>(&failure) == nullptr) {
+        return std::nullopt;
+      }
+      attach = true;
       pause_until(deadline);
     }
   }

@@ -1,6 +1,7 @@
 // Device keys, scopes and the bound of requests in flight per device.
 #include "http/device_admission.hpp"
 
+#include "http/keyed_write.hpp"
 #include "http/request_credentials.hpp"
 
 namespace vantor::http {
@@ -47,6 +48,8 @@ DeviceCheck check_device(HttpRequest& request, const Route& route, const Request
                        ") may not call a route of scope " + std::string(scope_name(route.scope())) + ": refused (403)"};
     }
   }
+  // a key that cannot serve is refused before the write waits for a worker or the database
+  if (auto refused = write_key_refusal(request, route)) return {refused->status(), refused->what()};
   if (devices == nullptr || options.device_inflight == 0) return {};
   auto hold = devices->enter(request.counted_as(), options.device_inflight);
   if (!hold) {

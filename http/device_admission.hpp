@@ -20,7 +20,9 @@ namespace vantor::http {
 inline constexpr std::chrono::milliseconds kTooManyPause{250};
 
 struct DeviceCheck {
-  int refusal = 0;             // 401, 403 or 429; 0: the request may run
+  // 401, 403 or 429 for the device; 422, or 200 with the error answer, for a write's key
+  // that cannot serve; 0: the request may run
+  int refusal = 0;
   std::string why;             // for the log, never the key
   std::shared_ptr<void> hold;  // its place among its device's requests in flight
 };

@@ -41,6 +41,9 @@ struct HttpRequest {
   std::string_view device_scope;
   // How many "key=" parameters were taken out: the log shows each as "key=***".
   int device_keys_taken = 0;
+  // A form body that held nothing but device keys: the parameters are the query's alone,
+  // as they would be had the client sent no key.
+  bool form_body_taken = false;
 
   // Requests that can wait on a row lock never take every worker.
   bool may_wait_on_lock() const { return http::may_wait_on_lock(route_class); }

@@ -2,6 +2,7 @@
 #include "http/keyed_write.hpp"
 
 #include <atomic>
+#include <exception>
 #include <random>
 
 #include "db/catalogue.hpp"
@@ -90,13 +91,20 @@ void purge_when_due(db::DbSession& db, std::chrono::hours keep, RequestLog& log)
   }
 }
 
-// The commit's answer was lost with the link: the lost attachment is ended and the key
-// looked for, so that the client's answer says what the database holds.
-void settle_lost_commit(db::DbSession& db, const WriteKey& key, std::int64_t lost_attachment, RequestLog& log) {
+// The commit's answer was lost with the link (lost holds its OutcomeUnknown): the lost
+// attachment is ended and the key looked for, so that the client's answer says what the
+// database holds. Returns when the write is stored; throws WriteNotStored when it is not,
+// and lost again when that cannot be told in time.
+void settle_lost_commit(db::DbSession& db, const WriteKey& key, std::int64_t lost_attachment, RequestLog& log,
+                        const std::exception_ptr& lost) {
   const auto deadline = std::chrono::steady_clock::now() + db.settings().probe_timeout;
-  const std::optional<bool> stored =
-      db.settle_lost_commit(lost_attachment, db::query(db::Query::WriteKeyLanded), key_params(key), deadline);
-  if (!stored) throw;  // the commit's own OutcomeUnknown: settled later
+  std::optional<bool> stored;
+  try {
+    stored = db.settle_lost_commit(lost_attachment, db::query(db::Query::WriteKeyLanded), key_params(key), deadline);
+  } catch (const std::exception& failure) {
+    log.log(std::string("the lost commit could not be settled now: ") + failure.what());
+  }
+  if (!stored) std::rethrow_exception(lost);  // settled later
   if (*stored) {
     log.log("the commit's answer was lost with the link; its key is in the database: stored");
     return;
@@ -142,7 +150,9 @@ std::string params_hash(const std::vector<std::string>& entries) {
 
 KeyedAnswer run_once_by_key(db::DbSession& db, const WriteKey& key, RequestLog& log, const KeyedWork& work,
                             std::chrono::hours keep) {
-  db::Transaction write = db.begin_write();
+  // a client's key waits for locks until the request's bound; a write sent without one
+  // waits as writes always did, its whole lock_timeout
+  db::Transaction write = key.server_made ? db.begin_write(db.settings().lock_timeout) : db.begin_write();
   try {
     db.run_in(
         write, db::query(db::Query::WriteKeyClaim),
@@ -174,33 +184,40 @@ KeyedAnswer run_once_by_key(db::DbSession& db, const WriteKey& key, RequestLog& 
   try {
     write.commit();
   } catch (const db::OutcomeUnknown&) {
-    settle_lost_commit(db, key, attachment, log);
+    settle_lost_commit(db, key, attachment, log, std::current_exception());
     return {std::move(answer), KeyedOutcome::Ran};
   }
   purge_when_due(db, keep, log);
   return {std::move(answer), KeyedOutcome::Ran};
 }
 
-// The request's idempotency key as its write keeps it; none for a request without one.
-// A route that writes but cannot keep a key refuses one: ignoring it could count twice.
-std::optional<WriteKey> write_key_of(const HttpRequest& request, const Route& route, const ParamList& params) {
+std::optional<WriteKeyRefused> write_key_refusal(const HttpRequest& request, const Route& route) {
   if (request.idempotency_keys.empty() || route.writes == Writes::No) return std::nullopt;
   if (!route.once_by_key) {
-    throw WriteKeyRefused(
+    return WriteKeyRefused(
         "an idempotency key was sent, and " + std::string(route.path) + " cannot run once by key: refused, nothing run",
         200);
   }
   const std::string& key = request.idempotency_keys.front();
   for (const auto& other : request.idempotency_keys) {
-    if (other != key) throw WriteKeyRefused("two idempotency keys that differ: 422, nothing run", 422);
+    if (other != key) return WriteKeyRefused("two idempotency keys that differ: 422, nothing run", 422);
   }
-  if (const auto fault = write_key_fault(key)) throw WriteKeyRefused(*fault + ": 422, nothing run", 422);
-  return WriteKey{request.device, key, std::string(route.label), params_hash(params.entries())};
+  if (const auto fault = write_key_fault(key)) return WriteKeyRefused(*fault + ": 422, nothing run", 422);
+  return std::nullopt;
+}
+
+// The request's idempotency key as its write keeps it; none for a request without one.
+// A route that writes but cannot keep a key refuses one: ignoring it could count twice.
+std::optional<WriteKey> write_key_of(const HttpRequest& request, const Route& route, const ParamList& params) {
+  if (auto refused = write_key_refusal(request, route)) throw *refused;
+  if (request.idempotency_keys.empty() || route.writes == Writes::No) return std::nullopt;
+  return WriteKey{request.device, request.idempotency_keys.front(), std::string(route.label),
+                  params_hash(params.entries())};
 }
 
 WriteKey server_made_key(const Route& route, const ParamList& params) {
-  thread_local std::mt19937_64 random{std::random_device{}()};
-  const std::uint64_t parts[2] = {random(), random()};
+  std::random_device random;  // the system's random source: no two processes share a sequence
+  const std::uint32_t parts[4] = {random(), random(), random(), random()};
   const std::string key = text::hex_of(std::string_view(reinterpret_cast<const char*>(parts), sizeof(parts)));
   return WriteKey{std::string(kServerDevice), key, std::string(route.label), params_hash(params.entries()), true};
 }

@@ -67,15 +67,28 @@ class WriteNotStored : public db::DbError {
 };
 
 // Whether the table of write keys is there for the keys the server makes. Found missing
-// (the upgrade has not made it), writes sent without a key run as they did before keys.
+// (the upgrade has not made it), writes sent without a key run as they did before keys,
+// and it is looked for again after a few minutes: an upgrade brings the keys back without
+// a restart.
 class ServerMadeKeys {
  public:
-  bool usable() const noexcept { return !missing_; }
+  static constexpr std::chrono::minutes kLookAgain{5};
+
+  bool usable() const noexcept {
+    const auto since = missing_since_.load();
+    return since == 0 || now() - since > std::chrono::steady_clock::duration(kLookAgain).count();
+  }
   // True the first time: the operator is told once.
-  bool mark_missing() noexcept { return !missing_.exchange(true); }
+  bool mark_missing() noexcept {
+    missing_since_ = now();
+    return !told_.exchange(true);
+  }
 
  private:
-  std::atomic<bool> missing_{false};
+  static std::int64_t now() noexcept { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+  std::atomic<std::int64_t> missing_since_{0};
+  std::atomic<bool> told_{false};
 };
 
 struct HttpRequest;
@@ -87,6 +100,10 @@ class ParamList;
 // keep a key, and for a key that cannot serve (empty, malformed, two that differ):
 // ignoring it could count twice.
 std::optional<WriteKey> write_key_of(const HttpRequest& request, const Route& route, const ParamList& params);
+// Why the request's idempotency key refuses its write before anything runs (a route that
+// writes and cannot keep one, two that differ, one that cannot serve); nothing when it
+// may run.
+std::optional<WriteKeyRefused> write_key_refusal(const HttpRequest& request, const Route& route);
 // A key of the server's own for a write of route sent without one, in a namespace no
 // client can send (a device name never holds "*").
 WriteKey server_made_key(const Route& route, const ParamList& params);

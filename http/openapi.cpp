@@ -3,6 +3,7 @@
 
 #include "encode/finish_response.hpp"
 #include "encode/json_encoders.hpp"
+#include "http/keyed_write.hpp"
 #include "http/openapi_answers.hpp"
 #include "http/request_context.hpp"
 #include "http/route_table.hpp"
@@ -51,7 +52,9 @@ std::string overview() {
          "outside its scope 403, and with device_inflight set a device past its requests in flight gets 429 "
          "(Retry-After); none of them runs anything. A write whose x-once-by-key is true runs once per "
          "idempotency key (per device with keys): the Idempotency-Key header (quoted or bare) or a last parameter "
-         "rid=, both 16 to 200 printable characters with no blank at either end (else 422, nothing run); its "
+         "rid=, both " +
+         std::to_string(kShortestKey) + " to " + std::to_string(kLongestKey) +
+         " printable characters with no blank at either end (else 422, nothing run); its "
          "retry with the same parameters gets the first answer, byte for byte, 422 with other parameters, 409 "
          "while the first still runs; keys are kept for idempotency_keep (7 days). Routes that write and cannot "
          "keep a key refuse one in either form with the error answer.";
@@ -87,7 +90,10 @@ Node parameters(const Route& route) {
 // What a write that runs once by key takes beyond its own parameters.
 void add_idempotency_key(Node& list) {
   const auto schema = [] {
-    return Node().set("type", "string").set("minLength", Node::literal("16")).set("maxLength", Node::literal("200"));
+    return Node()
+        .set("type", "string")
+        .set("minLength", Node::literal(std::to_string(kShortestKey)))
+        .set("maxLength", Node::literal(std::to_string(kLongestKey)));
   };
   list.add(Node()
                .set("name", "Idempotency-Key")

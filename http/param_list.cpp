@@ -2,6 +2,7 @@
 #include "http/param_list.hpp"
 
 #include "http/charset.hpp"
+#include "http/http_request.hpp"
 #include "text/ascii.hpp"
 #include "text/utf8.hpp"
 
@@ -111,6 +112,14 @@ std::vector<std::string> build_param_list(std::string_view target, std::string_v
     if (start == source.size()) break;  // a trailing "&" adds nothing
   }
   return entries;
+}
+
+std::vector<std::string> build_param_list(const HttpRequest& request) {
+  if (request.form_body_taken && request.body.empty()) {
+    // the query alone, read in the character set the request names
+    return build_param_list(request.target, "text/plain; charset=" + charset_of(request.content_type), {});
+  }
+  return build_param_list(request.target, request.content_type, request.body);
 }
 
 }  // namespace vantor::http

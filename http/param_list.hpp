@@ -14,6 +14,10 @@ namespace vantor::http {
 std::vector<std::string> build_param_list(std::string_view target, std::string_view content_type,
                                           std::string_view body);
 
+struct HttpRequest;
+// The parameter list of a request as the transport hands it over, credentials taken out.
+std::vector<std::string> build_param_list(const HttpRequest& request);
+
 // One entry: "+" becomes a blank, "%XX" one byte, "%uXXXX" one UTF-16 code unit; the
 // bytes are read in charset. A "%" that starts no escape stays as it is.
 std::string decode_entry(std::string_view entry, std::string_view charset);

@@ -78,7 +78,10 @@ TakenCredentials take_credentials(HttpRequest& request, bool take_keys, bool tak
   const std::string charset = charset_of(request.content_type);
   const bool form = media_type_of(request.content_type) == "application/x-www-form-urlencoded";
   if (take_keys) {
-    if (form) take_keys_from(request.body, charset, taken.keys);
+    if (form && !request.body.empty()) {
+      take_keys_from(request.body, charset, taken.keys);
+      request.form_body_taken = request.body.empty();
+    }
     edit_query(request, [&](std::string& query) { take_keys_from(query, charset, taken.keys); });
   }
   if (take_rid) {

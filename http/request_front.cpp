@@ -63,7 +63,9 @@ RouteResult run_endpoint(RequestContext& ctx, const Route& route) {
 // before keys, and a missing table is named once.
 RouteResult run_unkeyed(RequestContext& ctx, const Route& route, const WriteKeyUnavailable& why,
                         ServerContext& server) {
-  const bool missing = std::string_view(why.what()).find("VANTOR_WRITE_KEYS") != std::string_view::npos;
+  const std::string_view text = why.what();
+  const bool missing =
+      text.find("Table unknown") != std::string_view::npos && text.find("VANTOR_WRITE_KEYS") != std::string_view::npos;
   if (missing && server.server_made_keys->mark_missing()) {
     server.activity_log.publish(LogBlock{{"the table of write keys is missing: writes sent without an idempotency key "
                                           "run as before, and a commit whose answer is lost cannot be settled before "
@@ -75,23 +77,34 @@ RouteResult run_unkeyed(RequestContext& ctx, const Route& route, const WriteKeyU
   return run_endpoint(ctx, route);
 }
 
-RouteResult run_keyed(RequestContext& ctx, const Route& route, const WriteKey& key, ServerContext& server) {
+RouteResult run_keyed(RequestContext& ctx, const Route& route, const WriteKey& key) {
   Outcome outcome = Outcome::Data;
-  KeyedAnswer keyed;
-  try {
-    keyed = run_once_by_key(
-        ctx.db, key, ctx.log,
-        [&] {
-          RouteResult result = run_endpoint(ctx, route);
-          outcome = result.outcome;
-          return std::pair<encode::FinishedAnswer, bool>(std::move(result.answer), result.outcome == Outcome::Data);
-        },
-        ctx.options.idempotency_keep);
-  } catch (const WriteKeyUnavailable& unavailable) {
-    return run_unkeyed(ctx, route, unavailable, server);
-  }
+  KeyedAnswer keyed = run_once_by_key(
+      ctx.db, key, ctx.log,
+      [&] {
+        RouteResult result = run_endpoint(ctx, route);
+        outcome = result.outcome;
+        return std::pair<encode::FinishedAnswer, bool>(std::move(result.answer), result.outcome == Outcome::Data);
+      },
+      ctx.options.idempotency_keep);
   const bool refused = keyed.outcome == KeyedOutcome::Running || keyed.outcome == KeyedOutcome::Mismatch;
   return {std::move(keyed.answer), refused ? Outcome::Failure : outcome};
+}
+
+// The route's work, with the request's key, or one of the server's for a write sent
+// without: a commit whose answer is lost can then be settled before its client is
+// answered. A key the database would not take lets the write run as it did before keys.
+RouteResult run_with_key(RequestContext& ctx, const Route& route, const HttpRequest& request, ServerContext& server,
+                         std::optional<WriteKey>& key) {
+  key = write_key_of(request, route, ctx.params);
+  if (!key && route.once_by_key && server.server_made_keys->usable()) key = server_made_key(route, ctx.params);
+  if (!key) return run_endpoint(ctx, route);
+  try {
+    return run_keyed(ctx, route, *key);
+  } catch (const WriteKeyUnavailable& unavailable) {
+    key.reset();  // its unknown outcome, should it have one, is looked for as before keys
+    return run_unkeyed(ctx, route, unavailable, server);
+  }
 }
 
 // The one place where a failure becomes an answer: a database that cannot be reached
@@ -102,15 +115,14 @@ RouteResult run_route(const HttpRequest& request, std::string_view path, const R
   std::optional<WriteKey> key;
   try {
     RequestContext ctx{params, session, log, options, *request.cancellation};
-    key = write_key_of(request, route, params);
-    // a write sent without a key gets one of the server's, so that a commit whose answer
-    // is lost can be settled before its client is answered
-    if (!key && route.once_by_key && server.server_made_keys->usable()) key = server_made_key(route, params);
-    return key ? run_keyed(ctx, route, *key, server) : run_endpoint(ctx, route);
+    return run_with_key(ctx, route, request, server, key);
   } catch (const WriteKeyRefused& refused) {
     log.failure(refused.what());
     const encode::FinishedAnswer error = encode::error_answer();
     return {encode::FinishedAnswer{error.content_type, error.body, refused.status()}, Outcome::Failure};
+  } catch (const WriteNotStored& not_stored) {  // settled: the fresh attachment is sound
+    log.failure(not_stored);
+    return {encode::empty_answer(), Outcome::Empty};
   } catch (const std::exception& failure) {
     log.failure(failure);
     if (db::lock_conflict(failure)) server.metrics.count_lock_timeout();
@@ -186,7 +198,8 @@ Admission RequestFront::admit(HttpRequest& request) {
   const auto options = server_.options.snapshot();
   DeviceCheck check = check_device(request, *request.route, *options, server_.devices);
   if (check.refusal == 0) return {std::nullopt, std::move(check.hold)};
-  if (server_.devices != nullptr) server_.devices->count_refusal(check.refusal);
+  const bool device_refused = check.refusal == 401 || check.refusal == 403 || check.refusal == 429;
+  if (server_.devices != nullptr && device_refused) server_.devices->count_refusal(check.refusal);
   RequestLog log;
   logged_request(request, path_of(request.target), log);
   log.failure(check.why);

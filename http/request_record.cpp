@@ -27,7 +27,7 @@ void note_lost_characters(const std::vector<std::string>& entries, RequestLog& l
 }  // namespace
 
 ParamList logged_request(const HttpRequest& request, std::string_view path, RequestLog& log) {
-  ParamList params(build_param_list(request.target, request.content_type, request.body));
+  ParamList params(build_param_list(request));
   log.log(request.device.empty() ? request.remote_address
                                  : request.remote_address + " (device " + request.device + ")");
   log.log(std::string(path));

@@ -2,6 +2,7 @@
 // words, from the route's facts.
 #include <string>
 
+#include "http/keyed_write.hpp"
 #include "http/openapi.hpp"
 #include "http/route_table.hpp"
 
@@ -44,10 +45,11 @@ std::string route_description(const Route& route) {
   if (route.writes == Writes::Yes && route.once_by_key) {
     text +=
         " This GET request writes to the database: each request writes again, unless it carries an idempotency "
-        "key (the Idempotency-Key header, or a last parameter rid=, 16 to 200 printable characters): a request with a "
-        "key "
-        "that was used before gets the first answer again, byte for byte, and writes nothing (422 when the key "
-        "came with other parameters, 409 while the first request with it still runs).";
+        "key (the Idempotency-Key header, or a last parameter rid=, " +
+        std::to_string(kShortestKey) + " to " + std::to_string(kLongestKey) +
+        " printable characters): a request with a key that was used before gets the first answer again, byte "
+        "for byte, and writes nothing (422 when the key came with other parameters, 409 while the first request "
+        "with it still runs).";
   } else if (route.writes == Writes::Yes) {
     text +=
         " This GET request writes to the database: each request writes again (a client that got no answer "

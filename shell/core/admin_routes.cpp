@@ -77,8 +77,7 @@ http::HttpAnswer AdminAnswers::run(const http::HttpRequest& request) {
   if (http::HttpServer* admin = application_.admin()) place.answers = &admin->answer_budget();
   try {
     http::code_answer(answer, ask, place);
-  } catch (const std::exception&) {
-    // a coding that fails leaves the page as it came: it goes out uncoded
+  } catch (...) {  // a coding that fails leaves the page as it came: it goes out uncoded
   }
   return answer;
 }

@@ -115,6 +115,13 @@ TEST(UnknownOutcome, AKeylessWriteWhoseCommitIsCutIsAnsweredByWhatTheDatabaseHol
   TestServer server(relay.connection_string(database.path()), TestServer::fast_settings(), db_settings);
   relay_to_cut = &relay;
   http::set_before_commit_for_tests(&cut_the_commit);
+  struct Unhook {  // however the test ends, no later test meets the hook
+    ~Unhook() {
+      http::set_before_commit_for_tests(nullptr);
+      if (cutter.joinable()) cutter.join();
+      relay_to_cut = nullptr;
+    }
+  } unhook;
   struct Case {
     const char* id;
     CommitCut cut;
@@ -136,6 +143,7 @@ TEST(UnknownOutcome, AKeylessWriteWhoseCommitIsCutIsAnsweredByWhatTheDatabaseHol
     const RawResponse answer =
         server.get("/inventory?deviceid=" + std::string(c.deviceid) + "&barcode=6221000&qty=1&note=c");
     const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(cutter.joinable()) << "the commit was never cut";
     cutter.join();
     EXPECT_EQ(answer.body, c.answer) << http::joined_lines(server.log().last());
     EXPECT_NE(http::joined_lines(server.log().last()).find(c.logged), std::string::npos)
@@ -144,8 +152,6 @@ TEST(UnknownOutcome, AKeylessWriteWhoseCommitIsCutIsAnsweredByWhatTheDatabaseHol
     const std::string count = "select count(*) from minventory where deviceid = '" + std::string(c.deviceid) + "'";
     EXPECT_EQ(database.scalar(count), c.stored);
   }
-  http::set_before_commit_for_tests(nullptr);
-  relay_to_cut = nullptr;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "http/device_keys.hpp"
 #include "http/http_request.hpp"
 #include "http/keyed_write.hpp"
+#include "http/param_list.hpp"
 #include "http/request_credentials.hpp"
 
 namespace vantor::http {
@@ -142,6 +143,15 @@ TEST(RequestCredentials, DeviceKeysAreTakenWhereverTheyStandAndRidWhenLast) {
        "ref=7",
        {"K1", "K2"},
        std::nullopt},
+      {"a form body of keys alone",
+       "/inventory?deviceid=T1&barcode=6221",
+       "key=K1&",
+       true,
+       true,
+       "/inventory?deviceid=T1&barcode=6221",
+       "",
+       {"K1"},
+       std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
@@ -149,12 +159,24 @@ TEST(RequestCredentials, DeviceKeysAreTakenWhereverTheyStandAndRidWhenLast) {
     request.target = c.target;
     request.body = c.body;
     if (!c.body.empty()) request.content_type = "application/x-www-form-urlencoded";
+    const std::vector<std::string> sent_without_keys =
+        build_param_list(c.target_after, request.content_type, c.body_after);
     const TakenCredentials taken = take_credentials(request, c.take_keys, c.take_rid);
+    if (c.body_after.empty() == c.body.empty()) {  // the route reads what it read without the keys
+      EXPECT_EQ(build_param_list(request), sent_without_keys);
+    }
     EXPECT_EQ(request.target, c.target_after);
     EXPECT_EQ(request.body, c.body_after);
     EXPECT_EQ(taken.keys, c.keys);
     EXPECT_EQ(taken.request_id, c.rid);
   }
+  // a form body that held nothing but a key leaves the query's parameters where they were
+  HttpRequest request;
+  request.target = "/inventory?deviceid=T1&barcode=6221";
+  request.content_type = "application/x-www-form-urlencoded";
+  request.body = "key=K1";
+  take_credentials(request, true, true);
+  EXPECT_EQ(build_param_list(request), (std::vector<std::string>{"deviceid=T1", "barcode=6221"}));
 }
 
 TEST(RequestCredentials, HeaderForms) {
