@@ -215,11 +215,18 @@ std::optional<WriteKey> write_key_of(const HttpRequest& request, const Route& ro
                   params_hash(params.entries())};
 }
 
-WriteKey server_made_key(const Route& route, const ParamList& params) {
-  std::random_device random;  // the system's random source: no two processes share a sequence
-  const std::uint32_t parts[4] = {random(), random(), random(), random()};
+WriteKey server_made_key(const Route& route) {
+  // seeded once per thread from the system's random source with 256 bits: no two threads
+  // or processes share a sequence, and no write waits for the source
+  thread_local std::mt19937_64 random = [] {
+    std::random_device source;
+    std::seed_seq seed{source(), source(), source(), source(), source(), source(), source(), source()};
+    return std::mt19937_64(seed);
+  }();
+  const std::uint64_t parts[2] = {random(), random()};
   const std::string key = text::hex_of(std::string_view(reinterpret_cast<const char*>(parts), sizeof(parts)));
-  return WriteKey{std::string(kServerDevice), key, std::string(route.label), params_hash(params.entries()), true};
+  // its parameters are never compared: no retry comes with the server's key
+  return WriteKey{std::string(kServerDevice), key, std::string(route.label), std::string(), true};
 }
 
 void set_before_commit_for_tests(BeforeCommit hook) noexcept { before_commit = hook; }

@@ -106,7 +106,7 @@ std::optional<WriteKey> write_key_of(const HttpRequest& request, const Route& ro
 std::optional<WriteKeyRefused> write_key_refusal(const HttpRequest& request, const Route& route);
 // A key of the server's own for a write of route sent without one, in a namespace no
 // client can send (a device name never holds "*").
-WriteKey server_made_key(const Route& route, const ParamList& params);
+WriteKey server_made_key(const Route& route);
 
 // Why text cannot serve as an idempotency key; nullopt when it can.
 std::optional<std::string> write_key_fault(std::string_view key);

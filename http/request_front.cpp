@@ -97,7 +97,7 @@ RouteResult run_keyed(RequestContext& ctx, const Route& route, const WriteKey& k
 RouteResult run_with_key(RequestContext& ctx, const Route& route, const HttpRequest& request, ServerContext& server,
                          std::optional<WriteKey>& key) {
   key = write_key_of(request, route, ctx.params);
-  if (!key && route.once_by_key && server.server_made_keys->usable()) key = server_made_key(route, ctx.params);
+  if (!key && route.once_by_key && server.server_made_keys->usable()) key = server_made_key(route);
   if (!key) return run_endpoint(ctx, route);
   try {
     return run_keyed(ctx, route, *key);
