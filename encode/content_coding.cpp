@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <unordered_map>
 #include <utility>
 
 #include "text/ascii.hpp"
@@ -118,17 +117,17 @@ Coding chosen_coding(std::string_view accept_encoding) {
 }
 
 std::vector<std::string> named_codings(std::string_view accept_encoding) {
+  // a client names a few codings; past kMostNamed different ones the rest are not looked
+  // at, so that a header of thousands of names costs no more than reading it
+  constexpr std::size_t kMostNamed = 16;
   std::vector<std::pair<std::string, double>> named;
-  // where each name stands in named: a header of thousands of names costs no more than
-  // reading it
-  std::unordered_map<std::string, std::size_t> place;
   for (auto& item : elements(accept_encoding)) {
     if (item.first.empty()) continue;
-    const auto [at, added] = place.emplace(item.first, named.size());
-    if (added) {
+    const auto same = std::find_if(named.begin(), named.end(), [&](const auto& n) { return n.first == item.first; });
+    if (same != named.end()) {
+      same->second = item.second;  // the last q counts, as for the choice
+    } else if (named.size() < kMostNamed) {
       named.push_back(std::move(item));
-    } else {
-      named[at->second].second = item.second;  // the last q counts, as for the choice
     }
   }
   std::vector<std::string> out;

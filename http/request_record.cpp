@@ -45,7 +45,9 @@ ParamList logged_request(const HttpRequest& request, std::string_view path, Requ
 HttpAnswer published(const HttpRequest& request, std::string_view path, const Route& route, HttpAnswer answer,
                      Outcome outcome, ServerContext& server, const RequestOptions& options, RequestLog& log) {
   server.metrics.count_coding_asked(encode::chosen_coding(request.accept_encoding));
-  server.metrics.count_codings_named(encode::named_codings(request.accept_encoding));
+  if (!request.accept_encoding.empty()) {
+    server.metrics.count_codings_named(encode::named_codings(request.accept_encoding));
+  }
   if (options.compression) {
     outcome = code_for_client(request, route, outcome, answer, options, server.coding, server.metrics, log);
   }
