@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev clang-format-14
   xvfb xdotool xclip x11-apps imagemagick wrk curl procps iproute2
-  haproxy openssl lintian help2man chromium python3-jsonschema python3-requests python3-urllib3 zstd
+  haproxy openssl lintian help2man chromium python3-jsonschema python3-requests python3-urllib3 python3-zstandard zstd
 )
 
 sudo=""
