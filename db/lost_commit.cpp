@@ -1,4 +1,5 @@
 // Settling a commit whose answer was lost with the link, before the client is answered.
+#include <atomic>
 #include <thread>
 
 #include "db/catalogue.hpp"
@@ -58,10 +59,20 @@ std::optional<bool> DbSession::settle_lost_commit(std::int64_t lost_id, const Qu
     try {
       if (attach) slot_.reattach();
       attach = false;
-      // a round trip of the fresh attachment that outlasts the bound is cut
-      const auto cut = slot_.watch->arm(deadline - Clock::now(), [slot = &slot_] { slot->abort_from_outside(); });
-      if (!attachment_gone(lost_id, deadline)) return std::nullopt;
-      return any_rows(landed, params);
+      if (Clock::now() >= deadline) return std::nullopt;  // the attach took the time
+      // a round trip of the fresh attachment that outlasts the bound is cut, and the
+      // attachment then replaced when it is next borrowed
+      std::atomic<bool> cut{false};
+      std::optional<bool> stored;
+      {
+        const auto ticket = slot_.watch->arm(deadline - Clock::now(), [slot = &slot_, &cut] {
+          cut = true;
+          slot->abort_from_outside();
+        });
+        if (attachment_gone(lost_id, deadline)) stored = any_rows(landed, params);
+      }
+      if (cut) slot_.broken = true;
+      return stored;
     } catch (const DbError& failure) {
       // only a link that went again, or is still down, is worth another look
       if (!failure.connection_lost() && dynamic_cast<const DatabaseUnreachable*>(&failure) == nullptr) {

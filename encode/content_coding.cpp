@@ -117,16 +117,19 @@ Coding chosen_coding(std::string_view accept_encoding) {
 }
 
 std::vector<std::string> named_codings(std::string_view accept_encoding) {
-  // a client names a few codings; past kMostNamed different ones the rest are not looked
-  // at, so that a header of thousands of names costs no more than reading it
+  // a client names a few codings; past kMostNamed different ones only the codings that
+  // have a name of their own are looked at, so that a header of thousands of names costs
+  // no more than reading it
   constexpr std::size_t kMostNamed = 16;
+  constexpr std::string_view kKnown[] = {"gzip", "x-gzip", "zstd", "br", "deflate", "dcz", "identity", "*"};
   std::vector<std::pair<std::string, double>> named;
   for (auto& item : elements(accept_encoding)) {
     if (item.first.empty()) continue;
     const auto same = std::find_if(named.begin(), named.end(), [&](const auto& n) { return n.first == item.first; });
     if (same != named.end()) {
       same->second = item.second;  // the last q counts, as for the choice
-    } else if (named.size() < kMostNamed) {
+    } else if (named.size() < kMostNamed ||
+               std::find(std::begin(kKnown), std::end(kKnown), item.first) != std::end(kKnown)) {
       named.push_back(std::move(item));
     }
   }

@@ -23,7 +23,8 @@ Coding chosen_coding(std::string_view accept_encoding);
 
 // The codings an Accept-Encoding names with a q above 0, read as chosen_coding reads them:
 // lower-cased, "x-gzip" as "gzip", "*" and "identity" among them, each once in the order
-// first named (a name given twice counts with its last q); what the clients ask for,
+// first named (a name given twice counts with its last q; past 16 different names only
+// the well-known codings are kept); what the clients ask for,
 // apart from what they are sent.
 std::vector<std::string> named_codings(std::string_view accept_encoding);
 

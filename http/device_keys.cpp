@@ -1,7 +1,6 @@
 // Device keys: the keys file, the hashes, new keys.
 #include "http/device_keys.hpp"
 
-#include <openssl/sha.h>
 #include <sys/random.h>
 
 #include <array>
@@ -10,8 +9,6 @@
 #include <stdexcept>
 #include <system_error>
 #include <vector>
-
-#include "text/hex.hpp"
 
 namespace vantor::http {
 namespace {
@@ -113,12 +110,6 @@ const Device* DeviceKeys::find(std::string_view presented_key) const {
   if (presented_key.empty() || by_hash_.empty()) return nullptr;
   const auto found = by_hash_.find(sha256_hex(presented_key));
   return found == by_hash_.end() ? nullptr : &found->second;
-}
-
-std::string sha256_hex(std::string_view text) {
-  std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
-  SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data());
-  return text::hex_of(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
 std::string new_device_key() {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "http/sha256.hpp"
+
 namespace vantor::http {
 
 // What a device may do: read routes; writes too; the caller's own statements too.
@@ -46,8 +48,7 @@ class DeviceKeys {
 // Device names show in logs, the console and the metrics: 1 to 64 letters, digits, '-',
 // '_' or '.'.
 bool valid_device_name(std::string_view name);
-// The SHA-256 of text, as 64 lower-case hex digits.
-std::string sha256_hex(std::string_view text);
+
 // A new key from the system's random source: 192 bits as 32 URL-safe characters.
 std::string new_device_key();
 // The keys file's line of a device and its key.

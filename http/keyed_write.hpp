@@ -66,28 +66,26 @@ class WriteNotStored : public db::DbError {
   explicit WriteNotStored(const std::string& message) : db::DbError(message, true) {}
 };
 
-// Whether the table of write keys is there for the keys the server makes. Found missing
-// (the upgrade has not made it), writes sent without a key run as they did before keys,
-// and it is looked for again after a few minutes: an upgrade brings the keys back without
-// a restart.
+// Whether writes sent without a key get one of the server's. When the database will not
+// take one (the upgrade has not made the table, the login may not insert), writes run as
+// they did before keys, and the keys are tried again after a few minutes: an upgrade
+// brings them back without a restart.
 class ServerMadeKeys {
  public:
   static constexpr std::chrono::minutes kLookAgain{5};
 
   bool usable() const noexcept {
-    const auto since = missing_since_.load();
+    const auto since = refused_since_.load();
     return since == 0 || now() - since > std::chrono::steady_clock::duration(kLookAgain).count();
   }
-  // True the first time: the operator is told once.
-  bool mark_missing() noexcept {
-    missing_since_ = now();
-    return !told_.exchange(true);
-  }
+  void refused() noexcept { refused_since_ = now(); }
+  // True the first time: the operator is told once that the table is missing.
+  bool first_told_missing() noexcept { return !told_.exchange(true); }
 
  private:
   static std::int64_t now() noexcept { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
-  std::atomic<std::int64_t> missing_since_{0};
+  std::atomic<std::int64_t> refused_since_{0};
   std::atomic<bool> told_{false};
 };
 

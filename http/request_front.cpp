@@ -60,13 +60,14 @@ RouteResult run_endpoint(RequestContext& ctx, const Route& route) {
 }
 
 // A key the server made that the database would not take: the write runs as it did
-// before keys, and a missing table is named once.
+// before keys, the keys rest for a few minutes, and a missing table is named once.
 RouteResult run_unkeyed(RequestContext& ctx, const Route& route, const WriteKeyUnavailable& why,
                         ServerContext& server) {
   const std::string_view text = why.what();
   const bool missing =
       text.find("Table unknown") != std::string_view::npos && text.find("VANTOR_WRITE_KEYS") != std::string_view::npos;
-  if (missing && server.server_made_keys->mark_missing()) {
+  server.server_made_keys->refused();
+  if (missing && server.server_made_keys->first_told_missing()) {
     server.activity_log.publish(LogBlock{{"the table of write keys is missing: writes sent without an idempotency key "
                                           "run as before, and a commit whose answer is lost cannot be settled before "
                                           "answering; run vantor-server --update, which makes it"},

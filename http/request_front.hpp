@@ -59,7 +59,8 @@ class RequestFront final : public RequestRunner {
 
   void route(HttpRequest& request) override { route_request(request); }
   // Takes the device key and rid= off the request, names its device and refuses it when
-  // it may not run (401, 403) or its device has too many in flight (429).
+  // it may not run (401, 403), its device has too many in flight (429), or its write's key
+  // cannot serve (422, or the error answer where the route keeps no key).
   Admission admit(HttpRequest& request) override;
   // The request at once, for one that cannot wait on a lock, when an attachment is free
   // and no upgrade runs or waits; nothing otherwise.

@@ -1,0 +1,189 @@
+// The anchors' folder: one file per anchor, named "MADE.HASH.LIST" (LIST as hex), written
+// by a rename from a temporary name.
+#include "http/anchor_store.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+#include <system_error>
+
+#include "http/sha256.hpp"
+#include "text/hex.hpp"
+
+namespace vantor::http {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kTemporary = ".writing-";
+
+std::string list_of(std::string_view route, std::string_view params) {
+  std::string list(route);
+  list += '?';
+  list.append(params);
+  return list;
+}
+
+std::optional<std::string> file_bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The anchor a file's name and bytes describe; nothing for a file that is no whole anchor.
+std::optional<Anchor> anchor_in(const fs::path& file) {
+  const std::string name = file.filename().string();
+  const std::size_t first = name.find('.');
+  const std::size_t second = first == std::string::npos ? first : name.find('.', first + 1);
+  if (second == std::string::npos) return std::nullopt;
+  try {
+    Anchor anchor;
+    anchor.made = std::stoull(name.substr(0, first));
+    anchor.hash = text::bytes_of_hex(name.substr(first + 1, second - first - 1));
+    const std::string list = text::bytes_of_hex(name.substr(second + 1));
+    const std::size_t question = list.find('?');
+    if (anchor.hash.size() != 32 || question == std::string::npos) return std::nullopt;
+    anchor.route = list.substr(0, question);
+    anchor.params = list.substr(question + 1);
+    const auto bytes = file_bytes(file);
+    if (!bytes || sha256_of(*bytes) != anchor.hash) return std::nullopt;
+    anchor.bytes = bytes->size();
+    return anchor;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+void write_synced(const fs::path& file, std::string_view bytes) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot write " + file.string());
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = errno;
+      ::close(fd);
+      throw std::system_error(error, std::generic_category(), "cannot write " + file.string());
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  if (!synced) throw std::system_error(errno, std::generic_category(), "cannot sync " + file.string());
+}
+
+}  // namespace
+
+AnchorStore::AnchorStore(fs::path folder, std::size_t bound, std::size_t per_list)
+    : folder_(std::move(folder)), bound_(bound), per_list_(std::max<std::size_t>(per_list, 1)) {
+  fs::create_directories(folder_);
+  for (const auto& entry : fs::directory_iterator(folder_)) {
+    if (!entry.is_regular_file()) continue;
+    std::optional<Anchor> anchor = anchor_in(entry.path());
+    if (!anchor) {
+      std::error_code ignored;
+      fs::remove(entry.path(), ignored);  // half written, or not what its name says
+      continue;
+    }
+    held_ += anchor->bytes;
+    next_made_ = std::max(next_made_, anchor->made + 1);
+    anchors_.push_back(std::move(*anchor));
+  }
+  std::sort(anchors_.begin(), anchors_.end(), [](const Anchor& a, const Anchor& b) { return a.made < b.made; });
+  std::lock_guard lock(mutex_);
+  std::map<std::string, std::size_t> of_list;  // the bounds may have shrunk since they were kept
+  for (std::size_t i = anchors_.size(); i-- > 0;) {
+    if (++of_list[list_of(anchors_[i].route, anchors_[i].params)] > per_list_) drop(i);
+  }
+  while (held_ > bound_ && anchors_.size() > 1) drop(0);
+}
+
+fs::path AnchorStore::file_of(const Anchor& anchor) const {
+  return folder_ / (std::to_string(anchor.made) + "." + text::hex_of(anchor.hash) + "." +
+                    text::hex_of(list_of(anchor.route, anchor.params)));
+}
+
+std::optional<Anchor> AnchorStore::current(std::string_view route, std::string_view params) const {
+  std::lock_guard lock(mutex_);
+  for (auto it = anchors_.rbegin(); it != anchors_.rend(); ++it) {
+    if (it->route == route && it->params == params) return *it;
+  }
+  return std::nullopt;
+}
+
+std::optional<Anchor> AnchorStore::find(std::string_view route, std::string_view hash) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& anchor : anchors_) {
+    if (anchor.route == route && anchor.hash == hash) return anchor;
+  }
+  return std::nullopt;
+}
+
+Anchor AnchorStore::keep(std::string_view route, std::string_view params, std::string_view bytes) {
+  Anchor anchor{sha256_of(bytes), std::string(route), std::string(params), bytes.size(), 0};
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& kept : anchors_) {
+      if (kept.route == route && kept.params == params && kept.hash == anchor.hash) return kept;
+    }
+    anchor.made = next_made_++;
+  }
+  // the bytes are written outside the lock: a 25 MB list takes a while to reach the disk
+  const fs::path file = file_of(anchor);
+  const fs::path writing = folder_ / (std::string(kTemporary) + file.filename().string());
+  try {
+    write_synced(writing, bytes);
+    fs::rename(writing, file);
+  } catch (...) {
+    std::error_code ignored;
+    fs::remove(writing, ignored);
+    throw;
+  }
+  std::lock_guard lock(mutex_);
+  anchors_.push_back(anchor);
+  held_ += anchor.bytes;
+  drop_over_bounds(route, params);
+  return anchor;
+}
+
+std::shared_ptr<const std::string> AnchorStore::bytes_of(const Anchor& anchor) const {
+  auto bytes = file_bytes(file_of(anchor));
+  if (!bytes || bytes->size() != anchor.bytes) return nullptr;
+  return std::make_shared<const std::string>(std::move(*bytes));
+}
+
+std::size_t AnchorStore::count() const {
+  std::lock_guard lock(mutex_);
+  return anchors_.size();
+}
+
+std::size_t AnchorStore::held_bytes() const {
+  std::lock_guard lock(mutex_);
+  return held_;
+}
+
+// Holding mutex_: the list's oldest past per_list, then the store's oldest past the bound
+// (the newest anchor stays, whatever its size).
+void AnchorStore::drop_over_bounds(std::string_view route, std::string_view params) {
+  std::size_t of_list = 0;
+  for (std::size_t i = anchors_.size(); i-- > 0;) {
+    if (anchors_[i].route != route || anchors_[i].params != params) continue;
+    if (++of_list > per_list_) drop(i);
+  }
+  while (held_ > bound_ && anchors_.size() > 1) drop(0);
+}
+
+void AnchorStore::drop(std::size_t index) {
+  std::error_code ignored;
+  fs::remove(file_of(anchors_[index]), ignored);
+  held_ -= anchors_[index].bytes;
+  anchors_.erase(anchors_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+}  // namespace vantor::http

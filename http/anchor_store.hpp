@@ -1,0 +1,65 @@
+// The versions of the item lists that clients keep as compression dictionaries
+// ("anchors"): each named by the SHA-256 of its bytes, a few per list, kept in a folder so
+// that a restart does not send every scanner back to a whole download, within a bound of
+// bytes. A list is a route with its parameters ("product2", "product?wh=001"); a client
+// may use any anchor of the same route.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantor::http {
+
+struct Anchor {
+  std::string hash;    // the SHA-256 of its bytes, 32 bytes
+  std::string route;   // the route's label
+  std::string params;  // the parameters of the list it is a version of
+  std::size_t bytes = 0;
+  std::uint64_t made = 0;  // the order anchors were made in: the higher, the newer
+};
+
+class AnchorStore {
+ public:
+  // Reads folder (made when missing): a file whose bytes do not match the hash in its
+  // name, and one a crash left half written, are removed. Past bound bytes, or past
+  // per_list anchors of one list, the oldest go.
+  AnchorStore(std::filesystem::path folder, std::size_t bound, std::size_t per_list = 4);
+  AnchorStore(const AnchorStore&) = delete;
+  AnchorStore& operator=(const AnchorStore&) = delete;
+
+  // The newest anchor of the list.
+  std::optional<Anchor> current(std::string_view route, std::string_view params) const;
+  // The anchor named hash (32 bytes) when it is one of route's.
+  std::optional<Anchor> find(std::string_view route, std::string_view hash) const;
+  // Keeps bytes as the list's newest anchor: written to a file of its own, synced, then
+  // renamed into place, so that a crash leaves the old state or the new. An anchor with
+  // the same bytes is kept once. Throws when the file cannot be written.
+  Anchor keep(std::string_view route, std::string_view params, std::string_view bytes);
+  // An anchor's bytes, read from its file; nothing when it has gone meanwhile.
+  std::shared_ptr<const std::string> bytes_of(const Anchor& anchor) const;
+
+  std::size_t count() const;
+  std::size_t held_bytes() const;
+
+ private:
+  std::filesystem::path file_of(const Anchor& anchor) const;
+  void drop_over_bounds(std::string_view route, std::string_view params);
+  void drop(std::size_t index);
+
+  std::filesystem::path folder_;
+  std::size_t bound_;
+  std::size_t per_list_;
+  mutable std::mutex mutex_;
+  std::vector<Anchor> anchors_;  // oldest first
+  std::size_t held_ = 0;
+  std::uint64_t next_made_ = 1;
+};
+
+}  // namespace vantor::http
