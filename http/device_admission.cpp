@@ -1,8 +1,8 @@
 // Device keys, scopes and the bound of requests in flight per device.
 #include "http/device_admission.hpp"
 
-#include "http/keyed_write.hpp"
 #include "http/request_credentials.hpp"
+#include "http/write_key_rules.hpp"
 
 namespace vantor::http {
 namespace {

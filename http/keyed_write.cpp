@@ -3,12 +3,9 @@
 
 #include <atomic>
 #include <exception>
-#include <random>
 
 #include "db/catalogue.hpp"
 #include "db/db_error.hpp"
-#include "http/device_keys.hpp"
-#include "http/route_table.hpp"
 #include "text/hex.hpp"
 
 namespace vantor::http {
@@ -21,7 +18,6 @@ constexpr auto kPurgeEvery = std::chrono::minutes(1);
 // The server's own keys only serve to settle a lost commit, now or by the unknown-outcome
 // checker (which gives up after 10 minutes).
 constexpr std::int32_t kServerKeyMinutes = 15;
-constexpr std::string_view kServerDevice = "*";
 
 std::atomic<BeforeCommit> before_commit{nullptr};
 
@@ -129,25 +125,6 @@ std::pair<encode::FinishedAnswer, bool> run_held(db::DbSession& db, db::Transact
 
 }  // namespace
 
-std::optional<std::string> write_key_fault(std::string_view key) {
-  const std::string limits = " (" + std::to_string(kShortestKey) + " to " + std::to_string(kLongestKey) +
-                             " printable characters, no blank at either end)";
-  if (key.empty()) return "an empty idempotency key" + limits;
-  if (key.size() < kShortestKey) return "an idempotency key of " + std::to_string(key.size()) + " characters" + limits;
-  if (key.size() > kLongestKey) return "an idempotency key of " + std::to_string(key.size()) + " characters" + limits;
-  for (const char c : key) {
-    if (c < 0x20 || c > 0x7e) return "an idempotency key with a character that is not printable ASCII" + limits;
-  }
-  if (key.front() == ' ' || key.back() == ' ') return "an idempotency key with a blank at one end" + limits;
-  return std::nullopt;
-}
-
-std::string params_hash(const std::vector<std::string>& entries) {
-  std::string joined;
-  for (const auto& entry : entries) joined.append(entry).push_back('\n');
-  return sha256_hex(joined);
-}
-
 KeyedAnswer run_once_by_key(db::DbSession& db, const WriteKey& key, RequestLog& log, const KeyedWork& work,
                             std::chrono::hours keep) {
   // a client's key waits for locks until the request's bound; a write sent without one
@@ -189,44 +166,6 @@ KeyedAnswer run_once_by_key(db::DbSession& db, const WriteKey& key, RequestLog& 
   }
   purge_when_due(db, keep, log);
   return {std::move(answer), KeyedOutcome::Ran};
-}
-
-std::optional<WriteKeyRefused> write_key_refusal(const HttpRequest& request, const Route& route) {
-  if (request.idempotency_keys.empty() || route.writes == Writes::No) return std::nullopt;
-  if (!route.once_by_key) {
-    return WriteKeyRefused(
-        "an idempotency key was sent, and " + std::string(route.path) + " cannot run once by key: refused, nothing run",
-        200);
-  }
-  const std::string& key = request.idempotency_keys.front();
-  for (const auto& other : request.idempotency_keys) {
-    if (other != key) return WriteKeyRefused("two idempotency keys that differ: 422, nothing run", 422);
-  }
-  if (const auto fault = write_key_fault(key)) return WriteKeyRefused(*fault + ": 422, nothing run", 422);
-  return std::nullopt;
-}
-
-// The request's idempotency key as its write keeps it; none for a request without one.
-// A route that writes but cannot keep a key refuses one: ignoring it could count twice.
-std::optional<WriteKey> write_key_of(const HttpRequest& request, const Route& route, const ParamList& params) {
-  if (auto refused = write_key_refusal(request, route)) throw *refused;
-  if (request.idempotency_keys.empty() || route.writes == Writes::No) return std::nullopt;
-  return WriteKey{request.device, request.idempotency_keys.front(), std::string(route.label),
-                  params_hash(params.entries())};
-}
-
-WriteKey server_made_key(const Route& route) {
-  // seeded once per thread from the system's random source with 256 bits: no two threads
-  // or processes share a sequence, and no write waits for the source
-  thread_local std::mt19937_64 random = [] {
-    std::random_device source;
-    std::seed_seq seed{source(), source(), source(), source(), source(), source(), source(), source()};
-    return std::mt19937_64(seed);
-  }();
-  const std::uint64_t parts[2] = {random(), random()};
-  const std::string key = text::hex_of(std::string_view(reinterpret_cast<const char*>(parts), sizeof(parts)));
-  // its parameters are never compared: no retry comes with the server's key
-  return WriteKey{std::string(kServerDevice), key, std::string(route.label), std::string(), true};
 }
 
 void set_before_commit_for_tests(BeforeCommit hook) noexcept { before_commit = hook; }

@@ -3,11 +3,11 @@
 
 #include "encode/finish_response.hpp"
 #include "encode/json_encoders.hpp"
-#include "http/keyed_write.hpp"
 #include "http/openapi_answers.hpp"
 #include "http/request_context.hpp"
 #include "http/route_table.hpp"
 #include "http/server_settings.hpp"
+#include "http/write_key_rules.hpp"
 #include "text/json_tree.hpp"
 
 namespace vantor::http {

@@ -25,7 +25,10 @@ std::optional<std::string> take_last(std::string& params, std::string_view name,
 // The value of a "key=" entry, read as the routes read names: on the decoded entry, the
 // name before its first "=", in any case.
 std::optional<std::string> device_key_in(std::string_view entry, std::string_view charset) {
-  if (entry.size() < 3) return std::nullopt;
+  const std::string_view sent_name = entry.substr(0, entry.find('='));
+  // a name with no escape and no "+" reads as sent: most entries are passed over undecoded
+  const bool escaped = sent_name.find_first_of("%+") != std::string_view::npos;
+  if (!escaped && !text::iequals(sent_name, "key")) return std::nullopt;
   const std::string decoded = decode_entry(entry, charset);
   const std::size_t equals = decoded.find('=');
   if (text::ascii_lowercase(std::string_view(decoded).substr(0, equals)) != "key") return std::nullopt;

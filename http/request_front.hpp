@@ -11,12 +11,12 @@
 #include "http/device_registry.hpp"
 #include "http/http_request.hpp"
 #include "http/in_flight.hpp"
-#include "http/keyed_write.hpp"
 #include "http/landing_checks.hpp"
 #include "http/metrics.hpp"
 #include "http/request_context.hpp"
 #include "http/request_log.hpp"
 #include "http/request_runner.hpp"
+#include "http/write_key_rules.hpp"
 
 namespace vantor::http {
 

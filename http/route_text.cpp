@@ -2,9 +2,9 @@
 // words, from the route's facts.
 #include <string>
 
-#include "http/keyed_write.hpp"
 #include "http/openapi.hpp"
 #include "http/route_table.hpp"
+#include "http/write_key_rules.hpp"
 
 namespace vantor::http {
 namespace {
