@@ -7,6 +7,16 @@ namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr std::size_t kBytesPerLine = 57;  // 76 characters
 
+// The value of a character of the alphabet; -1 for any other.
+int value_of(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
 }  // namespace
 
 void append_base64(std::string_view bytes, std::string& out) {
@@ -40,6 +50,28 @@ void append_base64(std::string_view bytes, std::string& out) {
 std::string StreamToBase64(std::string_view bytes) {
   std::string out;
   append_base64(bytes, out);
+  return out;
+}
+
+std::optional<std::string> bytes_of_base64(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::string out;
+  out.reserve(text.size() / 4 * 3);
+  for (std::size_t i = 0; i < text.size(); i += 4) {
+    const bool last = i + 4 == text.size();
+    const std::size_t padding = last ? (text[i + 3] == '=') + (text[i + 2] == '=') : 0;
+    if (padding == 1 && text[i + 2] == '=') return std::nullopt;  // "x=y=" is no padding
+    unsigned value = 0;
+    for (std::size_t j = 0; j < 4 - padding; ++j) {
+      const int digit = value_of(text[i + j]);
+      if (digit < 0) return std::nullopt;
+      value = value << 6 | static_cast<unsigned>(digit);
+    }
+    value <<= 6 * padding;
+    out.push_back(static_cast<char>(value >> 16 & 0xFF));
+    if (padding < 2) out.push_back(static_cast<char>(value >> 8 & 0xFF));
+    if (padding < 1) out.push_back(static_cast<char>(value & 0xFF));
+  }
   return out;
 }
 

@@ -29,7 +29,7 @@ constexpr std::size_t kGzipState = 2u * 1024 * 1024;
 constexpr std::size_t kZstdState = 16u * 1024 * 1024;
 
 struct Accepted {
-  std::optional<double> gzip, zstd, identity, any;
+  std::optional<double> gzip, zstd, dcz, identity, any;
 };
 
 // "0", "0.5", "1.000" (RFC 9110's qvalue); anything else counts as 0.
@@ -81,6 +81,7 @@ Accepted accepted(std::string_view header) {
   for (const auto& [name, q] : elements(header)) {
     if (name == "gzip") out.gzip = q;
     if (name == "zstd") out.zstd = q;
+    if (name == "dcz") out.dcz = q;
     if (name == "identity") out.identity = q;
     if (name == "*") out.any = q;
   }
@@ -98,12 +99,13 @@ std::string_view coding_name(Coding coding) {
   switch (coding) {
     case Coding::Gzip: return "gzip";
     case Coding::Zstd: return "zstd";
+    case Coding::Dcz: return "dcz";
     case Coding::Identity: break;
   }
   return "identity";
 }
 
-Coding chosen_coding(std::string_view accept_encoding) {
+Coding chosen_coding(std::string_view accept_encoding, bool dictionary_held) {
   if (text::trim_blanks(accept_encoding).empty()) return Coding::Identity;
   const Accepted a = accepted(accept_encoding);
   const double gzip = a.gzip.value_or(a.any.value_or(0));
@@ -112,6 +114,9 @@ Coding chosen_coding(std::string_view accept_encoding) {
   // (itself or by "*") with a higher q
   const double identity = a.identity.value_or(a.any.value_or(0));
   const double best = std::max(gzip, zstd);
+  // a few kilobytes of change instead of the whole list: dcz wins a tie
+  const double dcz = dictionary_held ? a.dcz.value_or(0) : 0;
+  if (dcz > 0 && dcz >= best && dcz >= identity) return Coding::Dcz;
   if (best <= 0 || best < identity) return Coding::Identity;
   return zstd >= gzip ? Coding::Zstd : Coding::Gzip;
 }
@@ -144,6 +149,7 @@ std::size_t coding_room(Coding coding, std::size_t size) {
   switch (coding) {
     case Coding::Gzip: return size + size / 1000 + 64 * 1024 + kGzipState;
     case Coding::Zstd: return ZSTD_compressBound(size) + kZstdState;
+    case Coding::Dcz:  // counted with its dictionary by its caller
     case Coding::Identity: break;
   }
   return 0;
@@ -171,6 +177,8 @@ std::string coded(Coding coding, std::string_view identity) {
     const std::size_t size = ZSTD_compress2(context.get(), out.data(), out.size(), identity.data(), identity.size());
     if (ZSTD_isError(size)) throw std::runtime_error(std::string("zstd: ") + ZSTD_getErrorName(size));
     out.resize(size);
+  } else if (coding == Coding::Dcz) {
+    throw std::logic_error("dcz: an answer is coded against its dictionary by dcz_coded");
   } else {
     return std::string(identity);
   }

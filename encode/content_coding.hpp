@@ -10,16 +10,21 @@
 
 namespace vantor::encode {
 
-enum class Coding { Identity, Gzip, Zstd };
+// Dcz is zstd against a dictionary the client holds (encode/dictionary_coding.hpp): only
+// an answer that has such a dictionary can be sent in it.
+enum class Coding { Identity, Gzip, Zstd, Dcz };
 
-// The name as Content-Encoding says it: "gzip", "zstd"; "identity".
+// The name as Content-Encoding says it: "gzip", "zstd", "dcz"; "identity".
 std::string_view coding_name(Coding coding);
 
 // The coding a client gets from its Accept-Encoding (RFC 9110: codings with q-values,
 // "*", "identity"): the coding it accepts with the highest q, zstd before gzip when their
 // q is equal, a coding before identity when their q is equal; identity when the header is
-// missing, names neither, or refuses both.
-Coding chosen_coding(std::string_view accept_encoding);
+// missing, names neither, or refuses both. With dictionary_held (the client names a
+// dictionary the answer can be coded against), "dcz" named with a q above 0 is chosen
+// when no coding or identity has a higher q ("*" does not name it: a client that takes
+// dcz says so).
+Coding chosen_coding(std::string_view accept_encoding, bool dictionary_held = false);
 
 // The codings an Accept-Encoding names with a q above 0, read as chosen_coding reads them:
 // lower-cased, "x-gzip" as "gzip", "*" and "identity" among them, each once in the order
@@ -32,7 +37,7 @@ std::vector<std::string> named_codings(std::string_view accept_encoding);
 // output's bound and the coder's state.
 std::size_t coding_room(Coding coding, std::size_t size);
 
-// The coded bytes.
+// The coded bytes (gzip, zstd; dcz needs its dictionary: encode/dictionary_coding.hpp).
 std::string coded(Coding coding, std::string_view identity);
 
 // For the tests of a coding that fails: called at the start of every coding with the

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "encode/entity_tag.hpp"
+#include "http/dictionary_answers.hpp"
 
 namespace vantor::http {
 namespace {
@@ -14,24 +15,13 @@ namespace {
 // counted in the answer budget while it runs.
 std::shared_ptr<const std::string> coded_bytes(const std::string& identity, encode::Coding coding,
                                                const CodedCache::Key& key, const CodingPlace& place, bool& from_cache) {
-  if (place.cache != nullptr) {
-    if (auto kept = place.cache->find(key)) {
-      from_cache = true;
-      return kept;
-    }
-  }
-  const std::size_t room = identity.size() + encode::coding_room(coding, identity.size());
-  if (place.answers != nullptr) place.answers->take(room);
-  std::shared_ptr<const std::string> coded;
-  try {
-    coded = std::make_shared<const std::string>(encode::coded(coding, identity));
-  } catch (...) {
-    if (place.answers != nullptr) place.answers->release(room);
-    throw;
-  }
-  if (place.answers != nullptr) place.answers->release(room);
-  if (place.cache != nullptr) place.cache->keep(key, coded);
-  return coded;
+  const auto make = [&] {
+    const std::size_t room = identity.size() + encode::coding_room(coding, identity.size());
+    const BudgetHold hold(place.answers, room);
+    return std::make_shared<const std::string>(encode::coded(coding, identity));
+  };
+  if (place.cache == nullptr) return make();
+  return place.cache->find_or_make(key, make, from_cache);
 }
 
 // The client holds the representation it would get: a GET or HEAD is told so (304); for
@@ -51,7 +41,7 @@ void held_already(HttpAnswer& answer, const CodingAsk& ask, const std::string& t
 void send_coded(HttpAnswer& answer, const CodingAsk& ask, const CodingPlace& place, const encode::AnswerHash& hash,
                 CodingOutcome& outcome) {
   const std::size_t size = answer.body.size();
-  const CodedCache::Key key{std::string(ask.route), size, hash, outcome.coding};
+  const CodedCache::Key key{std::string(ask.route), size, hash, outcome.coding, {}};
   const auto coded = coded_bytes(answer.body, outcome.coding, key, place, outcome.from_cache);
   std::string sent(*coded);
   const std::string name(encode::coding_name(outcome.coding));
@@ -61,20 +51,28 @@ void send_coded(HttpAnswer& answer, const CodingAsk& ask, const CodingPlace& pla
   answer.body.swap(sent);  // the identity bytes are let go with sent, their room with them
 }
 
-// code_answer's work, which may leave headers behind when it throws.
-CodingOutcome represented(HttpAnswer& answer, const CodingAsk& ask, const CodingPlace& place) {
+// code_answer's work, which may leave headers behind when it throws. newest: the list's
+// anchor that its answers name, when it has one.
+CodingOutcome represented(HttpAnswer& answer, const CodingAsk& ask, const CodingPlace& place,
+                          std::optional<Anchor>& newest) {
   CodingOutcome outcome;
+  const bool listed = ask.list != nullptr && place.anchors != nullptr;
   // every answer of the route says so: a cache must not give one client's answer to
-  // another that takes other codings, whatever the answer is
-  if (ask.may_be_coded) answer.headers.emplace_back("Vary", "Accept-Encoding");
+  // another that takes other codings (or holds another dictionary), whatever the answer is
+  if (ask.may_be_coded) answer.headers.emplace_back("Vary", listed ? kListVary : "Accept-Encoding");
+  if (listed) newest = place.anchors->current(ask.list->route, ask.list->list);
   if (answer.status != 200 || answer.stream) return outcome;
   const std::size_t size = answer.body.size();
   const bool worth = ask.may_be_coded && ask.data && size >= ask.min_bytes && size <= ask.max_bytes;
-  outcome.coding = worth ? encode::chosen_coding(ask.accept_encoding) : encode::Coding::Identity;
+  const std::optional<Anchor> dictionary =
+      worth && listed ? dictionary_named(*ask.list, *place.anchors, size) : std::nullopt;
+  outcome.coding =
+      worth ? encode::chosen_coding(ask.accept_encoding, dictionary.has_value()) : encode::Coding::Identity;
   if (!ask.validated && outcome.coding == encode::Coding::Identity) return outcome;
   const encode::AnswerHash hash = encode::answer_hash(answer.body);
   if (ask.validated) {
-    const std::string tag = encode::entity_tag(hash, outcome.coding);
+    const std::string tag =
+        outcome.coding == encode::Coding::Dcz ? dcz_tag(hash, *dictionary) : encode::entity_tag(hash, outcome.coding);
     answer.headers.emplace_back("ETag", tag);
     answer.headers.emplace_back("Cache-Control", "no-cache");
     if (!ask.if_none_match.empty() && encode::none_match_matches(ask.if_none_match, tag)) {
@@ -82,7 +80,12 @@ CodingOutcome represented(HttpAnswer& answer, const CodingAsk& ask, const Coding
       return outcome;
     }
   }
-  if (outcome.coding != encode::Coding::Identity) send_coded(answer, ask, place, hash, outcome);
+  if (listed && ask.data && !newest) newest = first_anchor(answer.body, ask, *place.anchors, outcome);
+  if (outcome.coding == encode::Coding::Dcz) {
+    send_dcz(answer, ask, place, DczVersion{hash, *dictionary}, newest, outcome);
+  } else if (outcome.coding != encode::Coding::Identity) {
+    send_coded(answer, ask, place, hash, outcome);
+  }
   return outcome;
 }
 
@@ -103,7 +106,10 @@ std::string size_text(std::size_t bytes) {
 CodingOutcome code_answer(HttpAnswer& answer, const CodingAsk& ask, const CodingPlace& place) {
   const auto headers_before = static_cast<std::ptrdiff_t>(answer.headers.size());
   try {
-    return represented(answer, ask, place);
+    std::optional<Anchor> newest;
+    CodingOutcome outcome = represented(answer, ask, place, newest);
+    if (newest) answer.headers.emplace_back("Link", ListAnchors::link_of(*newest));
+    return outcome;
   } catch (...) {
     answer.headers.erase(answer.headers.begin() + headers_before, answer.headers.end());
     throw;

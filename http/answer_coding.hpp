@@ -17,11 +17,24 @@
 
 namespace vantor::http {
 
-// Where coding keeps its bytes: the coded answers of recent versions, and the answer
-// budget the bytes of a coding under way count in.
+class ListAnchors;
+
+// Where coding keeps its bytes: the coded answers of recent versions, the answer budget
+// the bytes of a coding under way count in, and the item lists' anchors (none while the
+// operator keeps no dictionaries).
 struct CodingPlace {
   CodedCache* cache = nullptr;
   ByteBudget* answers = nullptr;
+  ListAnchors* anchors = nullptr;
+};
+
+// An answer that is a version of an item list whose earlier versions clients may hold as
+// dictionaries.
+struct ListAsk {
+  std::string_view route;                 // its route's label
+  std::string_view list;                  // its parameters, as anchors are kept under them
+  std::string_view available_dictionary;  // the client's Available-Dictionary
+  std::size_t min_bytes = 0;              // a smaller answer makes no anchor
 };
 
 struct CodingAsk {
@@ -39,6 +52,9 @@ struct CodingAsk {
   std::size_t max_bytes = std::numeric_limits<std::size_t>::max();
   std::string_view accept_encoding;
   std::string_view if_none_match;
+  // Set for an item list while the operator keeps dictionaries: its answers name their
+  // anchor, vary by Available-Dictionary too, and may be coded against an older anchor.
+  const ListAsk* list = nullptr;
 };
 
 // What was sent, for the log: "25.6 MB as 3.3 MB gzip", "not modified"; empty when the
@@ -49,6 +65,8 @@ struct CodingOutcome {
   bool precondition_failed = false;  // 412
   bool from_cache = false;
   std::string line;
+  // What happened to the list's anchors: "new anchor …", or why none could be kept.
+  std::string anchor_line;
 };
 
 // A route that may run on an event loop (a lookup) has its answers coded only up to this

@@ -40,4 +40,22 @@ class ByteBudget {
   std::function<void()> on_room_;
 };
 
+// Bytes counted in a budget while a piece of work holds them (a coding's room); nothing
+// when there is no budget.
+class BudgetHold {
+ public:
+  BudgetHold(ByteBudget* budget, std::size_t bytes) : budget_(budget), bytes_(bytes) {
+    if (budget_ != nullptr) budget_->take(bytes_);
+  }
+  ~BudgetHold() {
+    if (budget_ != nullptr) budget_->release(bytes_);
+  }
+  BudgetHold(const BudgetHold&) = delete;
+  BudgetHold& operator=(const BudgetHold&) = delete;
+
+ private:
+  ByteBudget* budget_;
+  std::size_t bytes_;
+};
+
 }  // namespace vantor::http

@@ -6,10 +6,19 @@
 #include <optional>
 #include <string>
 
+#include "http/list_key.hpp"
 #include "http/route_table.hpp"
 
 namespace vantor::http {
 namespace {
+
+// The list an item list's answer is a version of, while the operator keeps dictionaries.
+std::optional<ListAsk> list_ask(const HttpRequest& request, const Route& route, const RequestOptions& options,
+                                const CodingPlace& place, std::string& key) {
+  if (!options.dictionaries || !route.keeps_anchors || place.anchors == nullptr) return std::nullopt;
+  key = list_key(request, route);
+  return ListAsk{route.label, key, request.available_dictionary, options.dictionary_min_bytes};
+}
 
 CodingAsk ask_for(const HttpRequest& request, const Route& route, Outcome outcome, const RequestOptions& options) {
   const bool read_route = route.writes == Writes::No && route.rows.has_value();
@@ -83,7 +92,10 @@ void count(const CodingOutcome& coded, Metrics& metrics) {
 
 Outcome code_for_client(const HttpRequest& request, const Route& route, Outcome outcome, HttpAnswer& answer,
                         const RequestOptions& options, const CodingPlace& place, Metrics& metrics, RequestLog& log) {
-  const CodingAsk ask = ask_for(request, route, outcome, options);
+  CodingAsk ask = ask_for(request, route, outcome, options);
+  std::string key;
+  const std::optional<ListAsk> list = list_ask(request, route, options, place, key);
+  if (list) ask.list = &*list;
   std::string why;
   std::optional<CodingOutcome> coded = tried(answer, ask, place, why);
   if (!coded) {
@@ -97,6 +109,7 @@ Outcome code_for_client(const HttpRequest& request, const Route& route, Outcome 
   }
   count(*coded, metrics);
   if (!coded->line.empty()) log.log(coded->line);
+  if (!coded->anchor_line.empty()) log.log(coded->anchor_line);
   return outcome;
 }
 

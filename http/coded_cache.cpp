@@ -29,6 +29,47 @@ void CodedCache::keep(const Key& key, std::shared_ptr<const std::string> coded) 
   }
 }
 
+std::shared_ptr<const std::string> CodedCache::find_or_make(const Key& key, const Make& make, bool& from_cache) {
+  std::promise<std::shared_ptr<const std::string>> made;
+  {
+    std::unique_lock lock(mutex_);
+    if (const auto found = index_.find(key); found != index_.end()) {
+      ++hits_;
+      entries_.splice(entries_.begin(), entries_, found->second);
+      from_cache = true;
+      return found->second->second;
+    }
+    if (const auto pending = making_.find(key); pending != making_.end()) {
+      auto waiting = pending->second;
+      lock.unlock();
+      try {
+        auto shared = waiting.get();
+        ++hits_;
+        from_cache = true;
+        return shared;
+      } catch (...) {  // the maker failed: this request tries for itself
+        return make();
+      }
+    }
+    ++misses_;
+    making_.emplace(key, made.get_future().share());
+  }
+  std::shared_ptr<const std::string> coded;
+  try {
+    coded = make();
+  } catch (...) {
+    made.set_exception(std::current_exception());
+    std::lock_guard lock(mutex_);
+    making_.erase(key);
+    throw;
+  }
+  keep(key, coded);
+  made.set_value(coded);
+  std::lock_guard lock(mutex_);
+  making_.erase(key);
+  return coded;
+}
+
 std::size_t CodedCache::bytes() const {
   std::lock_guard lock(mutex_);
   return bytes_;

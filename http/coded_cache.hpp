@@ -2,12 +2,16 @@
 // its hash, not its compression. Keyed by the route, the identity length, a 128-bit hash
 // of the identity bytes and the coding (the hash is not cryptographic and some stored
 // texts come from clients: route and length narrow what a crafted collision could reach).
-// Bounded in bytes, apart from the answer budget; the least recently used go first.
+// A dcz answer is kept under its dictionary too. Bounded in bytes, apart from the answer
+// budget; the least recently used go first. Requests that want the same coded bytes at
+// once share one coding.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -25,6 +29,7 @@ class CodedCache {
     std::size_t length = 0;
     encode::AnswerHash hash;
     encode::Coding coding = encode::Coding::Identity;
+    std::string dictionary;  // the SHA-256 of a dcz answer's dictionary; empty otherwise
     bool operator==(const Key&) const = default;
   };
 
@@ -35,6 +40,11 @@ class CodedCache {
   // Keeps coded under key, letting the least recently used go while the bound is passed;
   // an answer bigger than the whole bound is not kept.
   void keep(const Key& key, std::shared_ptr<const std::string> coded);
+  // The bytes kept under key, or those make gives, then kept. While one thread makes
+  // them, another that asks for the same key waits for them instead of coding again
+  // (from_cache is then set too); when the maker fails, the waiter makes them itself.
+  using Make = std::function<std::shared_ptr<const std::string>()>;
+  std::shared_ptr<const std::string> find_or_make(const Key& key, const Make& make, bool& from_cache);
 
   std::size_t bytes() const;
   std::uint64_t hits() const noexcept { return hits_; }
@@ -52,6 +62,8 @@ class CodedCache {
   mutable std::mutex mutex_;
   Entries entries_;  // the most recently used first
   std::unordered_map<Key, Entries::iterator, KeyHash> index_;
+  // the codings under way, for those that ask for the same bytes meanwhile
+  std::unordered_map<Key, std::shared_future<std::shared_ptr<const std::string>>, KeyHash> making_;
   std::size_t bytes_ = 0;
   std::atomic<std::uint64_t> hits_{0};
   std::atomic<std::uint64_t> misses_{0};

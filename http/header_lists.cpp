@@ -3,7 +3,10 @@
 
 namespace vantor::http {
 
-std::string header_list(const boost::beast::http::fields& fields, boost::beast::http::field name) {
+namespace {
+
+template <typename Name>
+std::string joined_lines(const boost::beast::http::fields& fields, Name name) {
   std::string list;
   const auto [first, last] = fields.equal_range(name);
   for (auto line = first; line != last; ++line) {
@@ -13,6 +16,16 @@ std::string header_list(const boost::beast::http::fields& fields, boost::beast::
     list.append(value.data(), value.size());
   }
   return list;
+}
+
+}  // namespace
+
+std::string header_list(const boost::beast::http::fields& fields, boost::beast::http::field name) {
+  return joined_lines(fields, name);
+}
+
+std::string header_list(const boost::beast::http::fields& fields, std::string_view name) {
+  return joined_lines(fields, boost::beast::string_view(name.data(), name.size()));
 }
 
 }  // namespace vantor::http

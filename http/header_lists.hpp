@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>  // before Beast, which uses std::exchange
 
 #include <boost/beast/http/field.hpp>
@@ -14,5 +15,7 @@ namespace vantor::http {
 // Every line of the header name, joined with ", " in the order sent, empty lines left out;
 // "" when there is none.
 std::string header_list(const boost::beast::http::fields& fields, boost::beast::http::field name);
+// The same for a header Beast has no name of its own for (Available-Dictionary).
+std::string header_list(const boost::beast::http::fields& fields, std::string_view name);
 
 }  // namespace vantor::http

@@ -22,6 +22,8 @@ struct HttpRequest {
   std::string authorization;    // the Authorization header, empty when absent
   std::string accept_encoding;  // the codings the client takes, empty when it says none
   std::string if_none_match;    // the tags of the versions the client holds
+  // The dictionary the client holds for the path (Available-Dictionary), empty when none.
+  std::string available_dictionary;
   // A write's idempotency keys as sent: each Idempotency-Key header line, then a last
   // parameter "rid=" on a route that writes; none when absent. More than one that differ,
   // or one that cannot serve, refuse the write.

@@ -203,6 +203,8 @@ std::size_t HttpServer::answer_bytes_held() const { return state_->answers.held(
 
 ByteBudget& HttpServer::answer_budget() { return state_->answers; }
 
+std::uint64_t HttpServer::builds_shared() const { return state_->builds.shared(); }
+
 std::size_t HttpServer::body_bytes_held() const { return state_->bodies.held(); }
 
 std::size_t HttpServer::bytes_released() const { return state_->answers.released() + state_->bodies.released(); }

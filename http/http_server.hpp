@@ -61,6 +61,8 @@ class HttpServer {
   // Requests waiting for a worker, and answer bytes held in memory.
   std::size_t queued_requests() const;
   std::size_t answer_bytes_held() const;
+  // Requests answered from a build run for another.
+  std::uint64_t builds_shared() const;
   // The answer budget, for work that holds answer bytes before they reach a connection
   // (the coding of a big answer).
   ByteBudget& answer_budget();

@@ -38,6 +38,11 @@ struct RequestOptions {
   std::chrono::milliseconds adhoc_timeout{};  // then cancelled
   bool compression{};                         // validators, 304 and content coding
   std::size_t compress_min_bytes{};           // smaller answers are not coded
+  // The item lists' earlier versions offered to clients as dictionaries (with compression).
+  bool dictionaries{};
+  std::size_t dictionary_min_bytes{};  // a smaller list answer makes no anchor
+  // Identical list requests that arrive while their list is being built share the next build.
+  bool share_builds{};
   // The devices that may call, by their keys; none: anyone the allow list lets in.
   std::shared_ptr<const DeviceKeys> device_keys;
   std::size_t device_inflight{};          // requests one device may have in flight; 0: no bound

@@ -7,8 +7,12 @@
 
 #include "db/db_error.hpp"
 #include "db/session.hpp"
+#include "http/anchor_resource.hpp"
+#include "http/build_share.hpp"
 #include "http/device_admission.hpp"
 #include "http/keyed_write.hpp"
+#include "http/list_anchors.hpp"
+#include "http/list_key.hpp"
 #include "http/param_list.hpp"
 #include "http/request_record.hpp"
 #include "http/route_run.hpp"
@@ -72,6 +76,13 @@ RouteResult closed_route(const HttpRequest& request, std::string_view path, cons
   return {encode::FinishResponse(std::string(kFallbackAnswer), encode::AnswerKind::Json, echo, log), Outcome::Fallback};
 }
 
+// An anchor: from its folder, without the database.
+RouteResult served_anchor(const HttpRequest& request, std::string_view path, ServerContext& server,
+                          const RequestOptions& options, RequestLog& log) {
+  logged_request(request, path, log);
+  return anchor_resource(request, path, options, server.coding, log);
+}
+
 RouteResult borrow_and_run(const HttpRequest& request, std::string_view path, const Route& route, ServerContext& server,
                            const RequestOptions& options, RequestLog& log) {
   // requests run while the schema upgrade does not; one asked for goes first, but a
@@ -118,10 +129,25 @@ HttpAnswer IdHTTPServer1CommandGet(const HttpRequest& request, ServerContext& se
   const Route& route = *request.route;
   RequestLog log;
   const auto options = server.options.snapshot();  // the request's, from start to end
-  RouteResult result = route.client_statement() && options->adhoc == AdhocMode::Off
+  RouteResult result = &route == &anchor_route() ? served_anchor(request, path, server, *options, log)
+                       : route.client_statement() && options->adhoc == AdhocMode::Off
                            ? closed_route(request, path, route, *options, log)
                            : borrow_and_run(request, path, route, server, *options, log);
   return answered(request, path, route, std::move(result), server, *options, log);
+}
+
+void RequestFront::route(HttpRequest& request) {
+  route_request(request);
+  const std::string_view path = path_of(request.target);
+  if (server_.coding.anchors == nullptr || path.size() < kAnchorPrefix.size() ||
+      text::ascii_lowercase(std::string(path.substr(0, kAnchorPrefix.size()))) != kAnchorPrefix) {
+    return;
+  }
+  const auto options = server_.options.snapshot();
+  if (options->compression && options->dictionaries) {
+    request.route = &anchor_route();
+    request.route_class = anchor_route().route_class;
+  }
 }
 
 Admission RequestFront::admit(HttpRequest& request) {
@@ -159,6 +185,48 @@ std::optional<HttpAnswer> RequestFront::run_now_if_free(const HttpRequest& reque
   db::DbSession session(**lease, request.arrived);
   return answered(request, path, route, run_route(request, path, route, session, server_, *options, log), server_,
                   *options, log);
+}
+
+std::string RequestFront::share_key(const HttpRequest& request) {
+  const Route& route = *request.route;
+  const bool list = route.route_class == RouteClass::BigList && route.writes == Writes::No && route.rows.has_value();
+  if (!list || (request.method != "GET" && request.method != "HEAD")) return {};
+  if (!server_.options.snapshot()->share_builds) return {};
+  std::string key(route.label);
+  key += '?';
+  key += list_key(request, route);
+  return key;
+}
+
+std::shared_ptr<const SharedBuild> RequestFront::build_shared(const HttpRequest& request) {
+  const std::string_view path = path_of(request.target);
+  const auto options = server_.options.snapshot();
+  RequestLog head;
+  logged_request(request, path, head);
+  RequestLog log;
+  RouteResult result = borrow_and_run(request, path, *request.route, server_, *options, log);
+  LogBlock block = log.take();
+  auto build = std::make_shared<SharedBuild>();
+  build->answer = std::move(result.answer);
+  build->outcome = result.outcome;
+  const auto past_head =
+      block.entries.begin() + static_cast<std::ptrdiff_t>(std::min(head.size(), block.entries.size()));
+  build->lines.assign(std::make_move_iterator(past_head), std::make_move_iterator(block.entries.end()));
+  build->built_for = request.remote_address;
+  return build;
+}
+
+HttpAnswer RequestFront::answer_shared(const HttpRequest& request, const SharedBuild& build) {
+  const std::string_view path = path_of(request.target);
+  const auto options = server_.options.snapshot();
+  RequestLog log;
+  logged_request(request, path, log);
+  if (build.built_by != request.cancellation.get()) {
+    log.log("shared the build of " + std::string(path) + " run for " + build.built_for);
+  }
+  log.append(build.lines);
+  RouteResult result{build.answer, build.outcome};
+  return answered(request, path, *request.route, std::move(result), server_, *options, log);
 }
 
 }  // namespace vantor::http

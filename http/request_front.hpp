@@ -57,7 +57,8 @@ class RequestFront final : public RequestRunner {
  public:
   explicit RequestFront(ServerContext& server) : server_(server) {}
 
-  void route(HttpRequest& request) override { route_request(request); }
+  // The lists' anchors have a route while the operator keeps them.
+  void route(HttpRequest& request) override;
   // Takes the device key and rid= off the request, names its device and refuses it when
   // it may not run (401, 403), its device has too many in flight (429), or its write's key
   // cannot serve (422, or the error answer where the route keeps no key).
@@ -66,6 +67,13 @@ class RequestFront final : public RequestRunner {
   // and no upgrade runs or waits; nothing otherwise.
   std::optional<HttpAnswer> run_now_if_free(const HttpRequest& request) override;
   HttpAnswer run(const HttpRequest& request) override { return IdHTTPServer1CommandGet(request, server_); }
+  // Reads of a big list that name the same parameters share a build while the operator
+  // lets them (share_builds): never a write, the caller's own statement or an anchor.
+  std::string share_key(const HttpRequest& request) override;
+  std::shared_ptr<const SharedBuild> build_shared(const HttpRequest& request) override;
+  // Its own log block (with "shared the build of …" when built for another), coding and
+  // counts, as if it had built the answer itself.
+  HttpAnswer answer_shared(const HttpRequest& request, const SharedBuild& build) override;
 
  private:
   ServerContext& server_;

@@ -56,6 +56,11 @@ class RequestLog final : public encode::EncoderSink {
   void failure(const std::exception& failure);
 
   void access(std::string line) { block_.access = std::move(line); }
+  // Lines of another block, as they stand there (escaped already).
+  void append(const std::vector<std::string>& entries) {
+    block_.entries.insert(block_.entries.end(), entries.begin(), entries.end());
+  }
+  std::size_t size() const noexcept { return block_.entries.size(); }
 
   LogBlock take() { return std::move(block_); }
 

@@ -6,10 +6,13 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "http/http_request.hpp"
 
 namespace vantor::http {
+
+struct SharedBuild;
 
 // Whether a routed request may run: the answer of one that may not, and what a request
 // that may holds until its answer's last byte is written.
@@ -35,6 +38,13 @@ class RequestRunner {
   virtual std::optional<HttpAnswer> run_now_if_free(const HttpRequest& request) = 0;
   // On a worker: runs the request, waiting for what it needs within its bounds.
   virtual HttpAnswer run(const HttpRequest& request) = 0;
+  // On the event loop, after admit: the key under which identical requests may share one
+  // build (BuildShare); empty: the request builds its own.
+  virtual std::string share_key(const HttpRequest& request) { return {}; }
+  // On a worker: the build that requests of one key share, run for request.
+  virtual std::shared_ptr<const SharedBuild> build_shared(const HttpRequest& request) { return nullptr; }
+  // On a worker: the answer of request from a build it shared.
+  virtual HttpAnswer answer_shared(const HttpRequest& request, const SharedBuild& build) { return {}; }
 };
 
 }  // namespace vantor::http

@@ -72,6 +72,9 @@ struct Route {
   // A write that runs once per idempotency key: its key, parameters and answer commit with
   // it. Another route that writes refuses a key (its writes cannot commit with one).
   bool once_by_key = false;
+  // An item list that clients keep and re-sync: with dictionaries on, its earlier versions
+  // are kept as anchors its next answers may be coded against.
+  bool keeps_anchors = false;
 
   // What a device's key must allow for it.
   Scope scope() const {
@@ -89,5 +92,8 @@ const std::vector<Route>& route_table();
 // The route of a lower-cased path; a path without a route gets the fixed facts of
 // no route: no endpoint, its fallback answer echoed, counted under "other".
 const Route& find_route(std::string_view lower_path);
+// The route of the lists' anchors ("/dictionary/<route>/<hash>"), while the operator keeps
+// them: answered from the anchors' folder, without the database.
+const Route& anchor_route();
 
 }  // namespace vantor::http

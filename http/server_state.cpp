@@ -11,7 +11,8 @@ ServerState::ServerState(const ServerSettings& settings_in, RequestRunner& runne
       runner(runner_in),
       answers(settings.answer_budget),
       bodies(settings.body_budget),
-      workers(settings.workers, settings.thread_prefix) {
+      workers(settings.workers, settings.thread_prefix),
+      builds(workers, answers, [this](const HttpRequest& request) { return runner.build_shared(request); }) {
   access = std::make_shared<const AccessLists>(AccessLists{settings.allow, settings.trusted_proxies});
   for (std::size_t i = 0; i < std::max<std::size_t>(1, settings.event_loops); ++i) {
     loops.push_back(std::make_unique<Loop>());

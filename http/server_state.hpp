@@ -18,6 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "http/build_share.hpp"
 #include "http/byte_budget.hpp"
 #include "http/event_loop.hpp"
 #include "http/request_runner.hpp"
@@ -77,6 +78,7 @@ struct ServerState {
   ByteBudget answers;  // answers built and not yet written
   ByteBudget bodies;   // request bodies being read and not yet answered
   WorkerPool workers;
+  BuildShare builds;  // identical list requests that share one build
 
   boost::asio::io_context& accepting_io() { return loops.front()->events.io(); }
   // New connections are dealt to the loops in turn.

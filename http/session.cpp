@@ -102,6 +102,7 @@ HttpRequest Session::request_from_message() {
   request.authorization = std::string(message[bhttp::field::authorization]);
   request.accept_encoding = header_list(message, bhttp::field::accept_encoding);
   request.if_none_match = header_list(message, bhttp::field::if_none_match);
+  request.available_dictionary = header_list(message, "Available-Dictionary");
   for (const auto& field : message) {
     if (beast::iequals(field.name_string(), "Idempotency-Key")) {
       request.idempotency_keys.push_back(
@@ -137,6 +138,7 @@ void Session::dispatch() {
   if (runs_inline(request.route_class) && run_inline(request)) return;
   running_ = request.cancellation;
   watch_for_hang_up();
+  if (std::string key = state_->runner.share_key(request); !key.empty()) return join_build(key, std::move(request));
   auto self = shared_from_this();
   const RouteClass lane = request.route_class;
   state_->workers.post(WorkerJob{
@@ -182,6 +184,31 @@ void Session::run(const HttpRequest& request) {
     return;
   }
   post_answer(state_->runner.run(request));
+}
+
+// A list that others ask for too: its answer comes from the next build of that list,
+// made on a worker and coded for this client on another turn of a worker; until then the
+// request holds no worker.
+void Session::join_build(const std::string& key, HttpRequest request) {
+  auto self = shared_from_this();
+  auto closed = [self] { asio::post(self->stream_.get_executor(), [self] { self->close(); }); };
+  state_->builds.join(
+      key, BuildShare::Member{std::move(request),
+                              [self, closed](HttpRequest request, std::shared_ptr<const SharedBuild> build) {
+                                self->state_->workers.post(WorkerJob{
+                                    [self, request = std::move(request), build] { self->answer_from(request, build); },
+                                    closed, RouteClass::BigList});
+                              },
+                              closed, [self] { return self->client_gone_.load(); }});
+}
+
+// On a worker, as run: a client that left is not answered.
+void Session::answer_from(const HttpRequest& request, const std::shared_ptr<const SharedBuild>& build) {
+  if (client_gone_ || !build) {
+    asio::post(stream_.get_executor(), [self = shared_from_this()] { self->close(); });
+    return;
+  }
+  post_answer(state_->runner.answer_shared(request, *build));
 }
 
 void Session::post_answer(HttpAnswer answer) {

@@ -38,6 +38,25 @@ void write_device_metrics(http::PrometheusText& out, const http::DeviceRegistry&
   out.sample("vantor_device_refusals_total", {{"status", "429"}}, refusals[2]);
 }
 
+// The lists' anchors and what dictionary-coded answers and shared builds saved.
+void write_dictionary_metrics(http::PrometheusText& out, const Application& application) {
+  if (application.serving()) {
+    out.counter("vantor_builds_shared_total", "List requests answered from a build run for another request.",
+                application.server().builds_shared());
+  }
+  const http::ListAnchors* anchors = application.anchors();
+  if (anchors == nullptr) return;
+  out.gauge("vantor_dictionary_anchors", "Anchors held: list versions clients may use as dictionaries.",
+            anchors->anchors());
+  out.gauge("vantor_dictionary_anchor_bytes", "Bytes of the anchors held on disk.", anchors->held_bytes());
+  out.counter("vantor_dictionary_anchors_made_total", "Anchors made.", anchors->anchors_made());
+  out.counter("vantor_dcz_answers_total", "Answers coded against an anchor the client holds (dcz).",
+              anchors->dcz_answers());
+  out.counter("vantor_dcz_bytes_total", "Bytes of the dcz answers sent.", anchors->dcz_bytes());
+  out.counter("vantor_dcz_identity_bytes_total", "Bytes the dcz answers would have had uncoded.",
+              anchors->dcz_identity_bytes());
+}
+
 }  // namespace
 
 http::HttpAnswer live_answer(const http::HttpRequest&, Application&) { return text_answer(200, "live\n"); }
@@ -77,6 +96,7 @@ http::HttpAnswer metrics_answer(const http::HttpRequest&, Application& applicati
               probe != nullptr ? probe->down_periods() : 0);
   out.counter("vantor_upgrade_runs_total", "Schema upgrade runs.", application.upgrade_runs());
   write_device_metrics(out, application.devices());
+  write_dictionary_metrics(out, application);
   out.family("vantor_build_info", "The version and commit the program was built from; always 1.", "gauge");
   out.sample("vantor_build_info", {{"version", version()}, {"commit", commit()}}, std::uint64_t{1});
   write_process_metrics(out, application.started());

@@ -62,6 +62,7 @@ Application::~Application() {
 }
 
 void Application::FormCreate() {
+  open_anchors();
   server_ = std::make_unique<http::HttpServer>(config_.http, *front_runner_);
   context_->coding.answers = &server_->answer_budget();
   server_->on_refused([this](const std::string& address) { refusals_.note(address); });
@@ -104,6 +105,18 @@ void Application::FormCreate() {
   }
   check_adhoc_login();
   detach_pools();  // every request attaches again as it needs
+}
+
+// The anchors' folder, read at start; a folder that cannot be used leaves the lists
+// without dictionaries, and the operator is told why.
+void Application::open_anchors() {
+  if (!config_.options.dictionaries) return;
+  try {
+    anchors_ = std::make_unique<http::ListAnchors>(config_.dictionary_dir, config_.dictionary_store_bytes);
+    context_->coding.anchors = anchors_.get();
+  } catch (const std::exception& failure) {
+    front_.show_error("no dictionaries: " + std::string(failure.what()));
+  }
 }
 
 // A login the operator got wrong shows at start, not only in the failures of requests.

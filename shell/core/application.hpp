@@ -18,6 +18,7 @@
 #include "db/link_probe.hpp"
 #include "db/upgrade_gate.hpp"
 #include "http/http_server.hpp"
+#include "http/list_anchors.hpp"
 #include "http/metrics.hpp"
 #include "http/refusal_log.hpp"
 #include "http/request_context.hpp"
@@ -96,6 +97,8 @@ class Application {
   db::UpgradeGate& gate() { return gate_; }
   http::ServerOptions& options() { return options_; }
   const http::CodedCache& coded_cache() const { return coded_cache_; }
+  // The lists' anchors; nullptr while dictionaries are off.
+  const http::ListAnchors* anchors() const { return anchors_.get(); }
   const http::DeviceRegistry& devices() const { return devices_; }
   http::HttpServer& server() { return *server_; }
   const http::HttpServer& server() const { return *server_; }
@@ -106,6 +109,7 @@ class Application {
   ServerConfig config_;
   http::ServerOptions options_{config_.options};
   http::CodedCache coded_cache_{config_.compress_cache};
+  std::unique_ptr<http::ListAnchors> anchors_;
   db::UpgradeGate gate_;
   std::unique_ptr<db::AttachmentPool> pool_;
   std::unique_ptr<db::AttachmentPool> adhoc_pool_;  // the ad-hoc login's, when it has one
@@ -146,6 +150,7 @@ class Application {
   std::vector<db::AttachmentPool*> pools();
   void detach_pools();
   void check_adhoc_login();
+  void open_anchors();
 };
 
 // Lets the process hold as many connections as the server accepts.

@@ -45,6 +45,8 @@ struct ServerConfig {
   std::filesystem::path keys_file;         // the devices' keys; empty: none
   http::RequestOptions options;            // what requests read, at start
   std::size_t compress_cache = 0;          // coded bytes of recent answers kept
+  std::filesystem::path dictionary_dir;    // the lists' anchors, when dictionaries are on
+  std::size_t dictionary_store_bytes = 0;  // their bytes on disk, at most
   AdhocLogin adhoc_login;                  // in use when its user is set
   std::vector<std::string> warnings;       // for the operator at start
   // Of each key set by a file or the environment: its value as written, and where

@@ -140,6 +140,25 @@ const std::vector<Setting>& settings_table() {
        "coded bytes of recent answers kept, so that an unchanged list is not coded again (`K`, `M`, `G`; `0`: "
        "none kept); apart from `answer_budget`",
        nullptr, [](auto v, auto&, auto& c) { c.compress_cache = size(v); }},
+      {"dictionaries", "off", "", "`off`",
+       "`on` (with `compression`): the item lists (\"/product2\", \"/producta\", \"/product\", \"/pricesgr\") "
+       "keep anchors, earlier versions that clients fetch once and hold as dictionaries, and a client that "
+       "names one gets the list coded against it (`dcz`): a re-sync costs about the bytes that changed",
+       nullptr, [](auto v, auto&, auto& c) { c.options.dictionaries = on_off(v); }},
+      {"dictionary_min_bytes", "256K", "", "`256K`", "a list answer smaller than this makes no anchor (`K`, `M`, `G`)",
+       [](Reload& r) { r.options.dictionary_min_bytes = r.fresh.options.dictionary_min_bytes; },
+       [](auto v, auto&, auto& c) { c.options.dictionary_min_bytes = size(v); }},
+      {"dictionary_dir", "dictionaries", "", "`dictionaries` (in the config folder)",
+       "the folder of the anchors, kept across restarts (the package sets `/var/cache/vantor/dictionaries`)", nullptr,
+       [](auto v, auto& folder, auto& c) { c.dictionary_dir = folder / path(v); }},
+      {"dictionary_store_bytes", "512M", "", "`512M`",
+       "the anchors' bytes on disk, at most: the oldest go first, each list keeps its 4 newest (`K`, `M`, `G`)",
+       nullptr, [](auto v, auto&, auto& c) { c.dictionary_store_bytes = positive_size(v); }},
+      {"share_builds", "on", "", "`on`",
+       "identical requests of a big read list that arrive while it is being built wait for its next build and "
+       "share it (the answers' bytes do not change); `off`: each builds its own",
+       [](Reload& r) { r.options.share_builds = r.fresh.options.share_builds; },
+       [](auto v, auto&, auto& c) { c.options.share_builds = on_off(v); }},
       {"keys_file", "", "FILE", "(none: no device keys)",
        "one line per device, `NAME SCOPE SHA256` (made by `--new-key`): then every request needs a known key "
        "(`Authorization: Bearer KEY`, or a parameter `key=KEY`) whose scope (`read`, `write`, `adhoc`) "

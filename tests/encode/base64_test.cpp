@@ -24,5 +24,24 @@ TEST(Base64, BreaksLinesAfterSeventySixCharactersAndAtTheEndOfFullLines) {
   EXPECT_EQ(StreamToBase64(bytes.substr(1)).find('\r'), std::string::npos);
 }
 
+// A header's byte sequence: padded, one line, the standard alphabet; anything else none.
+TEST(Base64, ReadsPaddedTextAndRefusesAnythingElse) {
+  EXPECT_EQ(bytes_of_base64(""), std::string());
+  EXPECT_EQ(bytes_of_base64("TWFu"), "Man");
+  EXPECT_EQ(bytes_of_base64("TWE="), "Ma");
+  EXPECT_EQ(bytes_of_base64("TQ=="), "M");
+  EXPECT_EQ(bytes_of_base64("+/+/"), std::string("\xfb\xff\xbf", 3));
+  const std::string bytes(
+      "\x00\x01\xfe\xff"
+      "binary\r\n",
+      12);
+  std::string text = StreamToBase64(bytes);
+  text.erase(text.find_last_not_of("\r\n") + 1);
+  EXPECT_EQ(bytes_of_base64(text), bytes);
+  for (const char* bad : {"TWF", "TW=u", "T===", "TQ=a", "TWFu\r\n", "TW-_", "TQ==TWFu", " TWFu"}) {
+    EXPECT_FALSE(bytes_of_base64(bad)) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace vantor::encode

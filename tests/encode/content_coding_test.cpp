@@ -43,6 +43,28 @@ TEST(ContentCoding, TheCodingAClientGetsByItsAcceptEncoding) {
   for (const auto& c : cases) EXPECT_EQ(chosen_coding(c.header), c.coding) << c.header;
 }
 
+// dcz only for a client that holds a dictionary the answer can be coded against, and names
+// dcz itself: "*" does not stand for it.
+TEST(ContentCoding, DczIsChosenOnlyWhereTheClientHoldsADictionaryAndNamesIt) {
+  const struct {
+    const char* header;
+    bool held;
+    Coding coding;
+  } cases[] = {
+      {"gzip, deflate, br, zstd, dcz", true, Coding::Dcz},  // Chromium
+      {"gzip, deflate, br, zstd, dcz", false, Coding::Zstd},
+      {"zstd, dcz;q=0", true, Coding::Zstd},
+      {"dcz;q=0.5, zstd", true, Coding::Zstd},
+      {"dcz, zstd;q=0.5", true, Coding::Dcz},
+      {"DCZ", true, Coding::Dcz},
+      {"dcz;q=0.5, identity", true, Coding::Identity},
+      {"*", true, Coding::Zstd},
+      {"dcz", false, Coding::Identity},
+      {"", true, Coding::Identity},
+  };
+  for (const auto& c : cases) EXPECT_EQ(chosen_coding(c.header, c.held), c.coding) << c.header << " " << c.held;
+}
+
 // What the clients ask for is counted apart from what they get: every coding named with a
 // q above 0, read as the choice reads the header.
 TEST(ContentCoding, TheCodingsAnAcceptEncodingNames) {

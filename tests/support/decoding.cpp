@@ -23,6 +23,21 @@ std::optional<std::string> gunzipped(std::string_view bytes) {
   return std::nullopt;
 }
 
+std::optional<std::string> undcz(std::string_view bytes, std::string_view dictionary) {
+  constexpr std::size_t kHeader = 40;
+  if (bytes.size() < kHeader || bytes.substr(0, 4) != std::string_view("\x5e\x2a\x4d\x18", 4)) return std::nullopt;
+  std::unique_ptr<ZSTD_DCtx, std::size_t (*)(ZSTD_DCtx*)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
+  ZSTD_DCtx_setParameter(context.get(), ZSTD_d_windowLogMax, 27);
+  ZSTD_DCtx_refPrefix(context.get(), dictionary.data(), dictionary.size());
+  const std::string_view frame = bytes.substr(kHeader);
+  const auto size = ZSTD_getFrameContentSize(frame.data(), frame.size());
+  if (size == ZSTD_CONTENTSIZE_UNKNOWN || size == ZSTD_CONTENTSIZE_ERROR) return std::nullopt;
+  std::string out(size, '\0');
+  const std::size_t done = ZSTD_decompressDCtx(context.get(), out.data(), out.size(), frame.data(), frame.size());
+  if (ZSTD_isError(done) || done != size) return std::nullopt;
+  return out;
+}
+
 std::optional<std::string> unzstd(std::string_view bytes) {
   const auto size = ZSTD_getFrameContentSize(bytes.data(), bytes.size());
   if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN) return std::nullopt;

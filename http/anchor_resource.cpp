@@ -1,0 +1,75 @@
+// Serving an anchor by its path.
+#include "http/anchor_resource.hpp"
+
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "http/list_anchors.hpp"
+#include "http/route_table.hpp"
+#include "text/ascii.hpp"
+#include "text/hex.hpp"
+
+namespace vantor::http {
+namespace {
+
+constexpr std::size_t kHashDigits = 64;
+
+// The anchor "/dictionary/<route>/<hash>" names, when it is held.
+std::optional<Anchor> requested(std::string_view path, const ListAnchors& anchors) {
+  const std::string_view rest = path.substr(kAnchorPrefix.size());
+  const std::size_t slash = rest.find('/');
+  if (slash == std::string_view::npos || rest.size() - slash - 1 != kHashDigits) return std::nullopt;
+  std::string hash;
+  try {
+    hash = text::bytes_of_hex(rest.substr(slash + 1));
+  } catch (const std::invalid_argument&) {
+    return std::nullopt;
+  }
+  return anchors.named(text::ascii_lowercase(std::string(rest.substr(0, slash))), hash);
+}
+
+HttpAnswer not_held() { return HttpAnswer(std::string(), std::string(), 404); }
+
+// Coded for the client when compression is on; as it is when the coding fails.
+void code_for(const HttpRequest& request, const Anchor& anchor, const RequestOptions& options, const CodingPlace& place,
+              HttpAnswer& answer, RequestLog& log) {
+  // an anchor never makes another: its list's answers do
+  const ListAsk list{anchor.route, anchor.params, request.available_dictionary,
+                     std::numeric_limits<std::size_t>::max()};
+  CodingAsk ask;
+  ask.route = "dictionary";
+  ask.method = request.method;
+  ask.may_be_coded = true;
+  ask.min_bytes = options.compress_min_bytes;
+  ask.accept_encoding = request.accept_encoding;
+  ask.list = &list;
+  try {
+    const CodingOutcome coded = code_answer(answer, ask, place);
+    if (!coded.line.empty()) log.log(coded.line);
+  } catch (const std::exception& failure) {
+    log.log(std::string("not coded: ") + failure.what());
+  }
+  std::erase_if(answer.headers, [](const auto& header) { return header.first == "Link"; });
+}
+
+}  // namespace
+
+RouteResult anchor_resource(const HttpRequest& request, std::string_view path, const RequestOptions& options,
+                            const CodingPlace& place, RequestLog& log) {
+  const std::optional<Anchor> anchor = requested(path, *place.anchors);
+  std::shared_ptr<const std::string> bytes = anchor ? place.anchors->bytes_of(*anchor) : nullptr;
+  if (!bytes) {
+    log.failure("no such anchor is held");
+    return {not_held(), Outcome::Failure};
+  }
+  HttpAnswer answer(std::string(encode::kJsonContentType), *bytes);
+  bytes.reset();
+  answer.headers.emplace_back("Use-As-Dictionary",
+                              "match=\"" + std::string(find_route("/" + anchor->route).path) + "\"");
+  answer.headers.emplace_back("Cache-Control", "max-age=31536000, immutable");
+  code_for(request, *anchor, options, place, answer, log);
+  return {std::move(answer), Outcome::Data};
+}
+
+}  // namespace vantor::http

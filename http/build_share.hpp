@@ -1,0 +1,78 @@
+// One build for many askers: identical requests of a big list (same route, same
+// parameters) that arrive while that list is being built wait for its next build, which
+// starts when the running one ends, and every one of them is answered from it. Each
+// answer is then a snapshot taken after its request arrived, and N askers at once cost at
+// most two builds. A waiter holds no worker and no attachment: only its place in a list.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "http/byte_budget.hpp"
+#include "http/http_request.hpp"
+#include "http/metrics.hpp"
+#include "http/worker_pool.hpp"
+
+namespace vantor::http {
+
+// What one build gives every request that shares it: the route's answer and outcome
+// before it is coded for a client, and the lines its log block had past its head.
+struct SharedBuild {
+  HttpAnswer answer;
+  Outcome outcome = Outcome::Data;
+  std::vector<std::string> lines;
+  std::string built_for;           // the client whose request ran it
+  const void* built_by = nullptr;  // that request's cancellation: who needs no "shared" line
+};
+
+class BuildShare {
+ public:
+  using Build = std::function<std::shared_ptr<const SharedBuild>(const HttpRequest& request)>;
+  // A request waiting for a build. done runs on the build's worker with the build (none
+  // when it could not be made); dropped runs instead when the build is dropped at a stop.
+  struct Member {
+    HttpRequest request;
+    std::function<void(HttpRequest request, std::shared_ptr<const SharedBuild> build)> done;
+    std::function<void()> dropped;
+    std::function<bool()> gone;  // its client has left: it is not built for
+  };
+
+  // The builds run on workers in the big lists' lane; their answers' bytes count in
+  // answers until the last sharer has its own.
+  BuildShare(WorkerPool& workers, ByteBudget& answers, Build build);
+  BuildShare(const BuildShare&) = delete;
+  BuildShare& operator=(const BuildShare&) = delete;
+
+  // Joins the next build of key, which starts at once when none runs.
+  void join(const std::string& key, Member member);
+  // Requests answered from a build run for another.
+  std::uint64_t shared() const noexcept { return shared_; }
+
+ private:
+  using Group = std::vector<Member>;
+  struct Key {
+    bool building = false;
+    std::shared_ptr<Group> next;  // waiting for the next build; none when nobody waits
+  };
+
+  void post_build(const std::string& key);
+  void run_build(const std::string& key);
+  void drop_build(const std::string& key);
+  // The build for group, run for its first member whose client is still there.
+  std::shared_ptr<const SharedBuild> built(const Group& group);
+
+  WorkerPool& workers_;
+  ByteBudget& answers_;
+  Build build_;
+  std::mutex mutex_;
+  std::map<std::string, Key> keys_;
+  std::atomic<std::uint64_t> shared_{0};
+};
+
+}  // namespace vantor::http

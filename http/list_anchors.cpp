@@ -1,0 +1,64 @@
+// Anchors as the clients see them, and the rule for a new one.
+#include "http/list_anchors.hpp"
+
+#include "encode/content_coding.hpp"
+#include "text/hex.hpp"
+
+namespace vantor::http {
+
+ListAnchors::ListAnchors(std::filesystem::path folder, std::size_t bound) : store_(std::move(folder), bound) {}
+
+std::string ListAnchors::path_of(const Anchor& anchor) {
+  std::string path(kAnchorPrefix);
+  path += anchor.route;
+  path += '/';
+  path += text::hex_of(anchor.hash);
+  return path;
+}
+
+std::string ListAnchors::link_of(const Anchor& anchor) {
+  std::string link = "<";
+  link += path_of(anchor);
+  link += ">; rel=\"compression-dictionary\"";
+  return link;
+}
+
+std::optional<Anchor> ListAnchors::current(std::string_view route, std::string_view list) const {
+  return store_.current(route, list);
+}
+
+std::optional<Anchor> ListAnchors::named(std::string_view route, std::string_view hash) const {
+  return store_.find(route, hash);
+}
+
+Anchor ListAnchors::make(std::string_view route, std::string_view list, std::string_view bytes) {
+  const std::optional<Anchor> before = store_.current(route, list);
+  Anchor made = store_.keep(route, list, bytes);
+  if (!before || before->hash != made.hash) ++anchors_made_;
+  return made;
+}
+
+std::shared_ptr<const std::string> ListAnchors::bytes_of(const Anchor& anchor) const { return store_.bytes_of(anchor); }
+
+bool ListAnchors::due_for_new(const Anchor& newest, const std::string& anchor_bytes, std::size_t dcz_bytes) {
+  std::size_t zstd_bytes = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (const auto found = zstd_bytes_.find(newest.hash); found != zstd_bytes_.end()) zstd_bytes = found->second;
+  }
+  if (zstd_bytes == 0) {  // once per anchor, outside the lock: a 25 MB list takes a while
+    zstd_bytes = encode::coded(encode::Coding::Zstd, anchor_bytes).size();
+    std::lock_guard lock(mutex_);
+    if (zstd_bytes_.size() > 256) zstd_bytes_.clear();  // anchors come and go; a few are measured again
+    zstd_bytes_[newest.hash] = zstd_bytes;
+  }
+  return dcz_bytes * kNewAnchorShare > zstd_bytes;
+}
+
+void ListAnchors::count_dcz(std::size_t identity_bytes, std::size_t sent_bytes) {
+  ++dcz_answers_;
+  dcz_bytes_ += sent_bytes;
+  dcz_identity_bytes_ += identity_bytes;
+}
+
+}  // namespace vantor::http
