@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t kHashDigits = 64;
 
 // The anchor "/dictionary/<route>/<hash>" names, when it is held.
-std::optional<Anchor> requested(std::string_view path, const ListAnchors& anchors) {
+std::optional<Anchor> requested(std::string_view path, ListAnchors& anchors) {
   const std::string_view rest = path.substr(kAnchorPrefix.size());
   const std::size_t slash = rest.find('/');
   if (slash == std::string_view::npos || rest.size() - slash - 1 != kHashDigits) return std::nullopt;

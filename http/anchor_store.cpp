@@ -125,6 +125,28 @@ std::optional<Anchor> AnchorStore::find(std::string_view route, std::string_view
   return std::nullopt;
 }
 
+std::optional<Anchor> AnchorStore::find_or_adopt(std::string_view route, std::string_view hash) {
+  if (std::optional<Anchor> held = find(route, hash)) return held;
+  std::string part(1, '.');  // appended: GCC 12 warns falsely on a one-character literal plus a string
+  part += text::hex_of(hash);
+  part += '.';
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder_, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(kTemporary) || name.find(part) == std::string::npos) continue;
+    std::optional<Anchor> anchor = anchor_in(entry.path());  // reads and checks its bytes
+    if (!anchor || anchor->route != route) continue;
+    std::lock_guard lock(mutex_);
+    for (const auto& kept : anchors_) {
+      if (kept.route == anchor->route && kept.params == anchor->params && kept.hash == anchor->hash) return kept;
+    }
+    anchors_.insert(anchors_.begin(), *anchor);  // the oldest: it never becomes current here
+    held_ += anchor->bytes;
+    return anchor;
+  }
+  return std::nullopt;
+}
+
 Anchor AnchorStore::keep(std::string_view route, std::string_view params, std::string_view bytes) {
   Anchor anchor{sha256_of(bytes), std::string(route), std::string(params), bytes.size(), 0};
   {

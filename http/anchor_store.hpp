@@ -38,6 +38,9 @@ class AnchorStore {
   std::optional<Anchor> current(std::string_view route, std::string_view params) const;
   // The anchor named hash (32 bytes) when it is one of route's.
   std::optional<Anchor> find(std::string_view route, std::string_view hash) const;
+  // The same, or one that another server sharing the folder has written since this one
+  // read it: its bytes checked, then held as this list's oldest anchor.
+  std::optional<Anchor> find_or_adopt(std::string_view route, std::string_view hash);
   // Keeps bytes as the list's newest anchor: written to a file of its own, synced, then
   // renamed into place, so that a crash leaves the old state or the new. An anchor with
   // the same bytes is kept once. Throws when the file cannot be written.

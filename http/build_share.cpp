@@ -1,6 +1,8 @@
 // Builds shared by identical list requests.
 #include "http/build_share.hpp"
 
+#include <algorithm>
+
 namespace vantor::http {
 
 BuildShare::BuildShare(WorkerPool& workers, ByteBudget& answers, Build build)
@@ -25,21 +27,23 @@ void BuildShare::post_build(const std::string& key) {
 }
 
 std::shared_ptr<const SharedBuild> BuildShare::built(const Group& group) {
+  const auto live = std::count_if(group.begin(), group.end(), [](const Member& m) { return !m.gone(); });
   for (const Member& member : group) {
     if (member.gone()) continue;
-    // a build that others wait for is not cancelled when its own client leaves
     HttpRequest request = member.request;
-    request.cancellation = std::make_shared<Cancellation>();
+    // a build that others wait for is not cancelled when one of them leaves; a lone
+    // request's is, as an unshared one's
+    if (live > 1) request.cancellation = std::make_shared<Cancellation>();
     try {
-      std::shared_ptr<const SharedBuild> made = build_(request);
+      std::shared_ptr<SharedBuild> made = build_(request);
       if (!made) return nullptr;
-      auto with_origin = std::make_shared<SharedBuild>(*made);
-      with_origin->built_by = member.request.cancellation.get();
-      const std::size_t held = with_origin->answer.body.size();
-      answers_.take(held);  // given back when the last sharer lets go
-      return {with_origin.get(), [held, with_origin, this](const SharedBuild*) mutable {
-                with_origin.reset();
-                answers_.release(held);
+      made->built_by = member.request.cancellation.get();
+      const std::size_t held = made->answer.body.size();
+      ByteBudget* answers = &answers_;
+      answers->take(held);  // given back when the last sharer lets go
+      return {made.get(), [held, made, answers](const SharedBuild*) mutable {
+                made.reset();
+                answers->release(held);
               }};
     } catch (const std::exception&) {
       return nullptr;

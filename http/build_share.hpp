@@ -33,9 +33,11 @@ struct SharedBuild {
 
 class BuildShare {
  public:
-  using Build = std::function<std::shared_ptr<const SharedBuild>(const HttpRequest& request)>;
+  using Build = std::function<std::shared_ptr<SharedBuild>(const HttpRequest& request)>;
   // A request waiting for a build. done runs on the build's worker with the build (none
-  // when it could not be made); dropped runs instead when the build is dropped at a stop.
+  // when it could not be made), one member after another: the answers are made there,
+  // not queued again behind the room their own build's bytes take (and not dropped by a
+  // stop that began meanwhile). dropped runs instead when the build is dropped at a stop.
   struct Member {
     HttpRequest request;
     std::function<void(HttpRequest request, std::shared_ptr<const SharedBuild> build)> done;

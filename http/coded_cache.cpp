@@ -54,19 +54,24 @@ std::shared_ptr<const std::string> CodedCache::find_or_make(const Key& key, cons
     ++misses_;
     making_.emplace(key, made.get_future().share());
   }
+  // whatever happens, those that wait are told and the coding is no longer under way
+  struct Done {
+    CodedCache& cache;
+    const Key& key;
+    ~Done() {
+      std::lock_guard lock(cache.mutex_);
+      cache.making_.erase(key);
+    }
+  } done{*this, key};
   std::shared_ptr<const std::string> coded;
   try {
     coded = make();
   } catch (...) {
     made.set_exception(std::current_exception());
-    std::lock_guard lock(mutex_);
-    making_.erase(key);
     throw;
   }
-  keep(key, coded);
   made.set_value(coded);
-  std::lock_guard lock(mutex_);
-  making_.erase(key);
+  keep(key, coded);
   return coded;
 }
 

@@ -18,14 +18,18 @@ bool may_anchor(std::size_t bytes, const CodingAsk& ask) {
   return ask.method == "GET" && ask.data && bytes >= ask.list->min_bytes && bytes <= kLargestAnchor;
 }
 
-// A new anchor of identity; the anchor before when it cannot be kept.
+// The list's newest anchor once identity was offered as its next (replacing: the anchor
+// it would replace; none for the first); the anchor before when it cannot be kept.
 std::optional<Anchor> anchored(const std::string& identity, const CodingAsk& ask, ListAnchors& anchors,
                                std::optional<Anchor> before, CodingOutcome& outcome) {
+  const std::optional<std::string> replacing = before ? std::optional<std::string>(before->hash) : std::nullopt;
   try {
-    Anchor made = anchors.make(ask.list->route, ask.list->list, identity);
-    outcome.anchor_line =
-        "new anchor " + short_name(made) + " of " + std::string(ask.list->route) + " (" + size_text(made.bytes) + ")";
-    return made;
+    const ListAnchors::Made made = anchors.make(ask.list->route, ask.list->list, identity, replacing);
+    if (made.made) {
+      outcome.anchor_line = "new anchor " + short_name(*made.newest) + " of " + std::string(ask.list->route) + " (" +
+                            size_text(made.newest->bytes) + ")";
+    }
+    return made.newest;
   } catch (const std::exception& failure) {
     outcome.anchor_line = std::string("no new anchor: ") + failure.what();
     return before;
@@ -42,7 +46,7 @@ std::optional<std::string> available_dictionary(std::string_view header) {
   return hash;
 }
 
-std::optional<Anchor> dictionary_named(const ListAsk& list, const ListAnchors& anchors, std::size_t answer_bytes) {
+std::optional<Anchor> dictionary_named(const ListAsk& list, ListAnchors& anchors, std::size_t answer_bytes) {
   if (list.available_dictionary.empty()) return std::nullopt;
   const std::optional<std::string> hash = available_dictionary(list.available_dictionary);
   if (!hash) return std::nullopt;
@@ -83,7 +87,7 @@ void send_dcz(HttpAnswer& answer, const CodingAsk& ask, const CodingPlace& place
   std::string sent(*coded);
   // measured when coded, not when taken from the cache: the same version asks once
   if (dictionary_bytes && newest && newest->hash == dictionary.hash && may_anchor(size, ask) &&
-      place.anchors->due_for_new(*newest, *dictionary_bytes, sent.size())) {
+      place.anchors->due_for_new(*newest, *dictionary_bytes, sent.size(), place.answers)) {
     newest = anchored(answer.body, ask, *place.anchors, newest, outcome);
   }
   outcome.line = "Sent: " + size_text(size) + " as " + size_text(sent.size()) + " dcz against anchor " +

@@ -27,26 +27,47 @@ std::optional<Anchor> ListAnchors::current(std::string_view route, std::string_v
   return store_.current(route, list);
 }
 
-std::optional<Anchor> ListAnchors::named(std::string_view route, std::string_view hash) const {
-  return store_.find(route, hash);
+std::optional<Anchor> ListAnchors::named(std::string_view route, std::string_view hash) {
+  return store_.find_or_adopt(route, hash);
 }
 
-Anchor ListAnchors::make(std::string_view route, std::string_view list, std::string_view bytes) {
-  const std::optional<Anchor> before = store_.current(route, list);
-  Anchor made = store_.keep(route, list, bytes);
-  if (!before || before->hash != made.hash) ++anchors_made_;
-  return made;
+ListAnchors::Made ListAnchors::make(std::string_view route, std::string_view list, std::string_view bytes,
+                                    const std::optional<std::string>& replacing) {
+  Made outcome{store_.current(route, list), false};
+  if (list.size() > kLongestAnchoredList) return outcome;
+  const bool still = replacing ? outcome.newest && outcome.newest->hash == *replacing : !outcome.newest;
+  std::string name(route);
+  name += '?';
+  name.append(list);
+  {
+    std::lock_guard lock(mutex_);
+    if (!still || !making_.insert(name).second) return outcome;
+  }
+  struct Written {  // the list may get an anchor again, whether this one was kept or not
+    ListAnchors& anchors;
+    const std::string& name;
+    ~Written() {
+      std::lock_guard lock(anchors.mutex_);
+      anchors.making_.erase(name);
+    }
+  } written{*this, name};
+  outcome.newest = store_.keep(route, list, bytes);
+  outcome.made = true;
+  ++anchors_made_;
+  return outcome;
 }
 
 std::shared_ptr<const std::string> ListAnchors::bytes_of(const Anchor& anchor) const { return store_.bytes_of(anchor); }
 
-bool ListAnchors::due_for_new(const Anchor& newest, const std::string& anchor_bytes, std::size_t dcz_bytes) {
+bool ListAnchors::due_for_new(const Anchor& newest, const std::string& anchor_bytes, std::size_t dcz_bytes,
+                              ByteBudget* answers) {
   std::size_t zstd_bytes = 0;
   {
     std::lock_guard lock(mutex_);
     if (const auto found = zstd_bytes_.find(newest.hash); found != zstd_bytes_.end()) zstd_bytes = found->second;
   }
   if (zstd_bytes == 0) {  // once per anchor, outside the lock: a 25 MB list takes a while
+    const BudgetHold hold(answers, encode::coding_room(encode::Coding::Zstd, anchor_bytes.size()));
     zstd_bytes = encode::coded(encode::Coding::Zstd, anchor_bytes).size();
     std::lock_guard lock(mutex_);
     if (zstd_bytes_.size() > 256) zstd_bytes_.clear();  // anchors come and go; a few are measured again

@@ -11,10 +11,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "http/anchor_store.hpp"
+#include "http/byte_budget.hpp"
 
 namespace vantor::http {
 
@@ -25,6 +27,8 @@ inline constexpr std::size_t kLargestAnchor = 100u * 1024 * 1024;
 // the zstd one, at 5 % about 1/70; past 1/20 a client that fetches the new anchor (itself
 // dcz-coded against the old one) gains it back within a few re-syncs.
 inline constexpr std::size_t kNewAnchorShare = 20;
+// A list whose parameters are longer gets no anchor: its name must fit in a file's.
+inline constexpr std::size_t kLongestAnchoredList = 64;
 // Where anchors are served: "/dictionary/<route>/<64 hex digits>".
 inline constexpr std::string_view kAnchorPrefix = "/dictionary/";
 
@@ -41,15 +45,25 @@ class ListAnchors {
 
   // The newest anchor of the list.
   std::optional<Anchor> current(std::string_view route, std::string_view list) const;
-  // The anchor named by hash (32 bytes) when it is one of route's.
-  std::optional<Anchor> named(std::string_view route, std::string_view hash) const;
-  // bytes as the list's newest anchor. Throws when it cannot be kept.
-  Anchor make(std::string_view route, std::string_view list, std::string_view bytes);
+  // The anchor named by hash (32 bytes) when it is one of route's, made here or by another
+  // server that shares the folder.
+  std::optional<Anchor> named(std::string_view route, std::string_view hash);
+  struct Made {
+    std::optional<Anchor> newest;  // the list's newest anchor after the call
+    bool made = false;             // by this call
+  };
+  // bytes as the list's newest anchor, when the list's newest is still replacing (none: the
+  // list has none yet) and no other request is making one for it meanwhile (they would be
+  // the same bytes); otherwise the list's anchors stay as they are. Throws when the anchor
+  // cannot be kept.
+  Made make(std::string_view route, std::string_view list, std::string_view bytes,
+            const std::optional<std::string>& replacing);
   // An anchor's bytes; nullptr when it has gone meanwhile.
   std::shared_ptr<const std::string> bytes_of(const Anchor& anchor) const;
   // Whether a dcz answer of dcz_bytes against the list's newest anchor says that the list
   // is due for a new one (the anchor's own zstd size is measured once).
-  bool due_for_new(const Anchor& newest, const std::string& anchor_bytes, std::size_t dcz_bytes);
+  // The measure's coding counts in answers (none: counted nowhere).
+  bool due_for_new(const Anchor& newest, const std::string& anchor_bytes, std::size_t dcz_bytes, ByteBudget* answers);
 
   // A dcz answer sent: its identity size and its size.
   void count_dcz(std::size_t identity_bytes, std::size_t sent_bytes);
@@ -65,6 +79,7 @@ class ListAnchors {
   AnchorStore store_;
   mutable std::mutex mutex_;
   std::map<std::string, std::size_t> zstd_bytes_;  // of each anchor seen, by its hash
+  std::set<std::string> making_;                   // the lists whose anchor is being written
   std::atomic<std::uint64_t> dcz_answers_{0};
   std::atomic<std::uint64_t> dcz_bytes_{0};
   std::atomic<std::uint64_t> dcz_identity_bytes_{0};

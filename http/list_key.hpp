@@ -11,8 +11,10 @@ namespace vantor::http {
 
 struct Route;
 
-// The request's parameters as its route reads them, joined by "&" (device keys and rid=
-// taken out); empty for a route that reads none, whatever the query holds.
+// The request's parameters as its route reads them (a positional route's first ones, as
+// many as it reads; a named route's all), each as its length, ":" and its text (device
+// keys and rid= taken out): "5:wh=01"; empty for a route that reads none, whatever the
+// query holds.
 std::string list_key(const HttpRequest& request, const Route& route);
 
 }  // namespace vantor::http

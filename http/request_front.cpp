@@ -1,6 +1,7 @@
 // The request sequence: attachment, log, route, endpoint, finishing.
 #include "http/request_front.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <shared_mutex>
@@ -198,7 +199,7 @@ std::string RequestFront::share_key(const HttpRequest& request) {
   return key;
 }
 
-std::shared_ptr<const SharedBuild> RequestFront::build_shared(const HttpRequest& request) {
+std::shared_ptr<SharedBuild> RequestFront::build_shared(const HttpRequest& request) {
   const std::string_view path = path_of(request.target);
   const auto options = server_.options.snapshot();
   RequestLog head;
@@ -209,9 +210,13 @@ std::shared_ptr<const SharedBuild> RequestFront::build_shared(const HttpRequest&
   auto build = std::make_shared<SharedBuild>();
   build->answer = std::move(result.answer);
   build->outcome = result.outcome;
-  const auto past_head =
-      block.entries.begin() + static_cast<std::ptrdiff_t>(std::min(head.size(), block.entries.size()));
-  build->lines.assign(std::make_move_iterator(past_head), std::make_move_iterator(block.entries.end()));
+  // the head is the sharers' own; a request that failed before it logged one has none
+  const std::vector<std::string> head_lines = head.take().entries;
+  const bool headed = block.entries.size() >= head_lines.size() &&
+                      std::equal(head_lines.begin(), head_lines.end(), block.entries.begin());
+  const std::size_t skipped = headed ? head_lines.size() : 0;
+  build->lines.assign(std::make_move_iterator(block.entries.begin() + static_cast<std::ptrdiff_t>(skipped)),
+                      std::make_move_iterator(block.entries.end()));
   build->built_for = request.remote_address;
   return build;
 }

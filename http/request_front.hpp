@@ -70,7 +70,7 @@ class RequestFront final : public RequestRunner {
   // Reads of a big list that name the same parameters share a build while the operator
   // lets them (share_builds): never a write, the caller's own statement or an anchor.
   std::string share_key(const HttpRequest& request) override;
-  std::shared_ptr<const SharedBuild> build_shared(const HttpRequest& request) override;
+  std::shared_ptr<SharedBuild> build_shared(const HttpRequest& request) override;
   // Its own log block (with "shared the build of …" when built for another), coding and
   // counts, as if it had built the answer itself.
   HttpAnswer answer_shared(const HttpRequest& request, const SharedBuild& build) override;

@@ -42,7 +42,7 @@ class RequestRunner {
   // build (BuildShare); empty: the request builds its own.
   virtual std::string share_key(const HttpRequest& request) { return {}; }
   // On a worker: the build that requests of one key share, run for request.
-  virtual std::shared_ptr<const SharedBuild> build_shared(const HttpRequest& request) { return nullptr; }
+  virtual std::shared_ptr<SharedBuild> build_shared(const HttpRequest& request) { return nullptr; }
   // On a worker: the answer of request from a build it shared.
   virtual HttpAnswer answer_shared(const HttpRequest& request, const SharedBuild& build) { return {}; }
 };

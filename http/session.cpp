@@ -187,19 +187,17 @@ void Session::run(const HttpRequest& request) {
 }
 
 // A list that others ask for too: its answer comes from the next build of that list,
-// made on a worker and coded for this client on another turn of a worker; until then the
-// request holds no worker.
+// made on a worker and coded for this client there; until then the request holds no
+// worker.
 void Session::join_build(const std::string& key, HttpRequest request) {
   auto self = shared_from_this();
-  auto closed = [self] { asio::post(self->stream_.get_executor(), [self] { self->close(); }); };
   state_->builds.join(
       key, BuildShare::Member{std::move(request),
-                              [self, closed](HttpRequest request, std::shared_ptr<const SharedBuild> build) {
-                                self->state_->workers.post(WorkerJob{
-                                    [self, request = std::move(request), build] { self->answer_from(request, build); },
-                                    closed, RouteClass::BigList});
+                              [self](HttpRequest request, std::shared_ptr<const SharedBuild> build) {
+                                self->answer_from(request, build);
                               },
-                              closed, [self] { return self->client_gone_.load(); }});
+                              [self] { asio::post(self->stream_.get_executor(), [self] { self->close(); }); },
+                              [self] { return self->client_gone_.load(); }});
 }
 
 // On a worker, as run: a client that left is not answered.

@@ -32,7 +32,7 @@ class Shared : public ::testing::Test {
           if (number == 1) first_released_.wait();
           auto build = std::make_shared<SharedBuild>();
           build->answer = HttpAnswer("text/json", "build " + std::to_string(number) + " for " + request.target);
-          return std::shared_ptr<const SharedBuild>(build);
+          return build;
         }) {}
 
   BuildShare::Member member(const std::string& target, bool gone = false) {

@@ -12,6 +12,9 @@
 #include "encode/base64.hpp"
 #include "http/answer_coding.hpp"
 #include "http/dictionary_answers.hpp"
+#include "http/list_key.hpp"
+#include "http/param_list.hpp"
+#include "http/route_table.hpp"
 #include "http/sha256.hpp"
 #include "tests/support/decoding.hpp"
 
@@ -179,6 +182,36 @@ TEST_F(ListAnswers, AListThatMovedTooFarFromItsNewestAnchorGetsANewOne) {
   EXPECT_EQ(last_.anchor_line.rfind("new anchor ", 0), 0u) << last_.anchor_line;
   // the old anchor still serves a client that holds it
   EXPECT_EQ(header(answered(close, "zstd, dcz", available(first)), "Content-Encoding"), "dcz");
+}
+
+TEST_F(ListAnswers, AnAnchorReplacesOnlyTheAnchorItWasMeasuredAgainst) {
+  const auto first = anchors_->make("product2", "", "version 1", std::nullopt);
+  ASSERT_TRUE(first.made);
+  EXPECT_FALSE(anchors_->make("product2", "", "version 1b", std::nullopt).made);  // it has one already
+  const auto second = anchors_->make("product2", "", "version 2", first.newest->hash);
+  ASSERT_TRUE(second.made);
+  // a request that measured against the first anchor comes late: the second stays newest
+  const auto late = anchors_->make("product2", "", "version 2b", first.newest->hash);
+  EXPECT_FALSE(late.made);
+  EXPECT_EQ(late.newest->hash, second.newest->hash);
+  EXPECT_FALSE(anchors_->make("product", std::string(65, 'w'), "a list of long parameters", std::nullopt).made);
+}
+
+// Requests read the same rows exactly when they share a list: the parameters their route
+// reads, each kept whole.
+TEST(ListKey, IsTheParametersTheRouteReads) {
+  const auto key = [](std::string target) {
+    HttpRequest request;
+    request.method = "GET";
+    request.target = std::move(target);
+    return list_key(request, find_route(path_of(request.target)));
+  };
+  EXPECT_EQ(key("/product2?anything=1"), "");
+  EXPECT_EQ(key("/product?wh=001"), "6:wh=001");
+  EXPECT_EQ(key("/product?wh=001&_=123"), key("/product?wh=001&_=456"));  // read by place: the first only
+  EXPECT_NE(key("/product?wh=001"), key("/product?wh=002"));
+  EXPECT_NE(key("/product?wh=001%26zz"), key("/product?wh=001&zz"));
+  EXPECT_EQ(key("/product"), "");
 }
 
 TEST(AvailableDictionary, ReadsTheHashOfAByteSequenceAndNothingElse) {
