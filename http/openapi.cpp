@@ -43,7 +43,11 @@ std::string overview() {
          "If-None-Match holds that tag gets 304 Not Modified with no body while the data is unchanged. Such an "
          "answer of compress_min_bytes or more (x-coded) goes out coded, gzip or zstd, to a client whose "
          "Accept-Encoding takes it (Vary: Accept-Encoding); the decoded bytes are the answer's bytes, and a coded "
-         "answer's tag ends in its coding (\"...-gzip\"). With a keys_file (off by default) every request needs "
+         "answer's tag ends in its coding (\"...-gzip\"). With dictionaries = on too (off by default), a list "
+         "route (x-anchors) names in Link the anchor a client may fetch from /dictionary/{route}/{hash} and "
+         "use as a dictionary: a request that names it in Available-Dictionary, with dcz in Accept-Encoding, "
+         "gets the list coded against it (Content-Encoding: dcz), and every answer of the route varies by "
+         "Accept-Encoding, Available-Dictionary. With a keys_file (off by default) every request needs "
          "its device's key, sent as Authorization: Bearer KEY or, for a client that can only be given a URL, as a "
          "parameter key=KEY anywhere in the query (taken out before the route reads its parameters, and written "
          "nowhere; two, or one that differs from the header, get 401); a key's "
@@ -134,6 +138,7 @@ Node operation(const Route& route, const ColumnsOf& columns_of) {
   get.set("x-writes", Node::literal(route.writes == Writes::No ? "false" : "true"));
   get.set("x-validated", Node::literal(validated(route) ? "true" : "false"));
   get.set("x-coded", Node::literal(coded(route) ? "true" : "false"));
+  get.set("x-anchors", Node::literal(route.keeps_anchors ? "true" : "false"));
   get.set("x-answers", answers(route));
   return get;
 }
@@ -147,6 +152,7 @@ std::string openapi_document(const ColumnsOf& columns_of, const std::string& ver
   for (const Route& route : route_table()) {
     paths.set(std::string(route.path), Node().set("get", operation(route, columns_of)));
   }
+  paths.set("/dictionary/{route}/{hash}", Node().set("get", anchor_operation()));
   Node document;
   document.set("openapi", "3.1.0").set("info", std::move(info));
   document.set("servers", Node::array().add(Node().set("url", "http://localhost:" + std::to_string(kDefaultPort))));

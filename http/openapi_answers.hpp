@@ -16,5 +16,7 @@ text::JsonNode answers(const Route& route);
 // responses with the statuses of a refused request added: 401, 403, 429, and 409 and
 // 422 for a write that runs once by key.
 text::JsonNode refusals(const Route& route, text::JsonNode responses);
+// GET "/dictionary/{route}/{hash}": the lists' anchors.
+text::JsonNode anchor_operation();
 
 }  // namespace vantor::http

@@ -70,6 +70,12 @@ std::string route_description(const Route& route) {
                            "whose Accept-Encoding takes it."
                          : "; it is never coded (a Base64 picture gains little).";
   }
+  if (route.keeps_anchors) {
+    text +=
+        " With dictionaries = on too, its answers name an anchor (Link) that a client keeps as a dictionary, "
+        "and a client that names it gets the list coded against it (dcz): a re-sync costs about the bytes "
+        "that changed.";
+  }
   return text;
 }
 

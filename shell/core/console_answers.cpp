@@ -126,6 +126,14 @@ std::string state_json(Application& application) {
   out += field("compression", options->compression ? "true" : "false") + ",";
   out += field("compressMinBytes", std::to_string(options->compress_min_bytes)) + ",";
   out += field("codedHits", std::to_string(application.coded_cache().hits())) + ",";
+  out += field("dictionaryMinBytes", std::to_string(options->dictionary_min_bytes)) + ",";
+  out += field("shareBuilds", options->share_builds ? "true" : "false") + ",";
+  if (const http::ListAnchors* anchors = application.anchors()) {  // the lists' dictionaries
+    out += field("anchors", std::to_string(anchors->anchors())) + ",";
+    out += field("anchorBytes", std::to_string(anchors->held_bytes())) + ",";
+    out += field("dczAnswers", std::to_string(anchors->dcz_answers())) + ",";
+    out += field("dczSaved", std::to_string(anchors->dcz_identity_bytes() - anchors->dcz_bytes())) + ",";
+  }
   out += field("deviceKeys", std::to_string(options->device_keys ? options->device_keys->size() : 0)) + ",";
   out += field("devices", devices_json(application.devices())) + ",";
   out += field("deviceInflight", std::to_string(options->device_inflight)) + ",";

@@ -70,7 +70,8 @@ void add_items(TestDatabase& database) {
   database.execute(
       "execute block as declare variable i integer = 0; begin while (i < 3000) do begin "
       "insert into stock (item, descr1, descr2, pricea, qty, category) values "
-      "('X' || (100000 + :i), 'Item number ' || :i, 'of the shop', 1.5 + mod(:i, 97), 5, 'C' || mod(:i, 12)); "
+      "('X' || cast(100000 + :i as integer), 'Item number ' || :i, 'of the shop', 1.5 + mod(:i, 97), 5, 'C' || mod(:i, "
+      "12)); "
       "i = i + 1; end end");
 }
 
@@ -87,8 +88,8 @@ class Dictionaries : public ::testing::Test {
   std::string list(const std::string& target = "/product2") { return get(target).body; }
   // Changes the quantities of count items.
   void sell(int count) {
-    server_.database().execute("update stock set qty = qty - 1 where item < 'X' || (100000 + " + std::to_string(count) +
-                               ") and item starting with 'X'");
+    server_.database().execute("update stock set qty = qty - 1 where item < 'X" + std::to_string(100000 + count) +
+                               "' and item starting with 'X'");
   }
 
   const fs::path folder_;

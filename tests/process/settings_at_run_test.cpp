@@ -152,6 +152,10 @@ TEST(SettingsAtRun, EveryReloadableKeyTakesEffectThroughHangUp) {
          running.get();
          return refused;
        }},
+      {"dictionary_min_bytes", "dictionary_min_bytes = 1M", "dictionary_min_bytes",
+       [&] { return body_of(8086, "/console/state").find("\"dictionaryMinBytes\":1048576,") != std::string::npos; }},
+      {"share_builds", "share_builds = off", "share_builds",
+       [&] { return body_of(8086, "/console/state").find("\"shareBuilds\":false,") != std::string::npos; }},
       {"idempotency_keep", "idempotency_keep = 36h", "idempotency_keep",
        [&] { return body_of(8086, "/console/state").find("\"idempotencyKeepHours\":36,") != std::string::npos; }},
   };

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -298,6 +299,44 @@ TEST_F(BehindTheProxyWithKeys, KeysPassThroughAndTheProxyLogsNoQuery) {
   EXPECT_NE(log.find("\"GET /price HTTP/1.1\""), std::string::npos) << log;
   EXPECT_EQ(log.find(kTillKey), std::string::npos) << log;
   EXPECT_EQ(log.find("key="), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace vantor::test
+
+namespace vantor::test {
+namespace {
+
+// Both servers keep their anchors in one folder, as the README tells an operator to.
+class BehindTheProxyWithDictionaries : public BehindTheProxy {
+ protected:
+  std::string more_conf() const override {
+    return "compression = on\ndictionaries = on\ndictionary_min_bytes = 1K\ndictionary_dir = " +
+           (folder_ / "dictionaries").string() + "\n";
+  }
+};
+
+// A browser over HTTPS through the proxy: Available-Dictionary goes through to the
+// servers, Link and the dcz answers come back, and the page holds the new list.
+TEST_F(BehindTheProxyWithDictionaries, ABrowserReSyncsTheListInDczOverHttps) {
+  database_.execute(
+      "execute block as declare variable i integer = 0; begin while (i < 3000) do begin "
+      "insert into stock (item, descr1, descr2, pricea, qty) values "
+      "('X' || cast(100000 + :i as integer), 'Item number ' || :i, 'of the shop', 1.5 + mod(:i, 97), 5); i = i + 1; "
+      "end end");
+  const auto [spki, spki_status] =
+      run_command("openssl x509 -in '" + (folder_ / "cert.pem").string() +
+                  "' -pubkey -noout | openssl pkey -pubin -outform der | openssl dgst -sha256 -binary | base64");
+  ASSERT_EQ(spki_status, 0);
+  const auto [output, status] =
+      run_command("cd " + (source_dir() / "tests/browser").string() +
+                  // Node's own fetch of the list's identity bytes takes the proxy's certificate too
+                  " && NODE_TLS_REJECT_UNAUTHORIZED=0 node dictionary_test.mjs https://127.0.0.1:8443 " +
+                  spki.substr(0, spki.find('\n')) + " 2>&1");
+  std::cout << output;
+  EXPECT_EQ(status, 0) << proxy_->log();
+  EXPECT_NE(output.find("\nok\n"), std::string::npos);
+  EXPECT_EQ(database_.scalar("select descr1 from stock where item = 'X100500B'"), "Sold with it");  // the page's
 }
 
 }  // namespace

@@ -105,6 +105,9 @@ function showState(s) {
   $('viewers').textContent = s.viewers + ' (' + s.dropped + ' events dropped; ' + bytesText(s.consoleBytes) + ' held)';
   $('compression').textContent = s.compression === undefined ? '–'
     : s.compression ? 'on, from ' + bytesText(s.compressMinBytes) + ' (' + s.codedHits + ' kept codings reused)' : 'off';
+  $('dictionaries').textContent = s.anchors === undefined ? 'off'
+    : s.anchors + ' anchors, ' + bytesText(s.anchorBytes) + '; ' + s.dczAnswers + ' dcz answers saved ' +
+      bytesText(s.dczSaved);
   $('nocheck').checked = s.nocheck;
   $('update').disabled = s.upgrading;
   showRoutes(s.minute, s.quarter);
