@@ -1,6 +1,8 @@
 // The route table: every fact of a route in one entry, the facts the server acts on
 // (endpoint, class, echo, label) and those a client developer needs (purpose, parameters
-// in order, whether it writes, what it answers). Paths are compared for equality with the
+// in order, whether it writes, what it answers). Entries name their facts; a fact left out
+// has its default below (a plain read of a few rows: a lookup, echoed, its query's rows in
+// lower-case keys, no endpoint of its own). Paths are compared for equality with the
 // lower-cased request path, in order; the first equal one wins.
 #pragma once
 
@@ -51,6 +53,7 @@ enum class AnswerForm { StoredNames, LowerKeys, Page, Confirmation, Fallback };
 
 struct Route {
   std::string_view path;
+  // none: the answer is its query's rows in its answer form, nothing more
   Endpoint endpoint = nullptr;
   RouteClass route_class = RouteClass::Lookup;
   // The answer is echoed into the activity log; the big lists are not, they would flood it.

@@ -2,14 +2,18 @@
 // answers, and thousands sending bodies at once. The resident size stays under its bound
 // meanwhile, lookups are answered, and the memory goes back once the load ends.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "encode/base64.hpp"
+#include "http/sha256.hpp"
 #include "tests/memory/big_database.hpp"
 #include "tests/support/decoding.hpp"
 #include "tests/support/http_client.hpp"
@@ -142,6 +146,59 @@ TEST(MemoryBounds, UnreadCodedAnswersStayUnderTheAnswerBudget) {
   EXPECT_LT(slowest, 1000);
   process.command("exit");
   EXPECT_EQ(process.wait_for_exit(), 0);
+}
+
+// Scanners that hold an anchor and read slowly: each coding holds the answer, the anchor
+// and the coder's state in the budget (builds not shared, codings not kept), and once
+// coded only the few coded bytes are held for the reader.
+TEST(MemoryBounds, UnreadDczAnswersStayUnderTheAnswerBudget) {
+  raise_descriptor_limit();
+  const auto anchors = std::filesystem::temp_directory_path() / ("vantor-memory-anchors-" + std::to_string(::getpid()));
+  ServerProcess process("8086", big_database(53000), "vantor-server",
+                        {.vantor_conf = "echo = off\ncompression = on\ndictionaries = on\ncompress_cache = 0\n"
+                                        "share_builds = off\ndictionary_dir = " +
+                                        anchors.string() + "\n"});
+  ASSERT_TRUE(process.wait_for_output("ON PORT 8086"));
+  const auto whole = http_get(8086, "/product2");
+  ASSERT_TRUE(whole);
+  const std::string link = whole->header("Link");
+  const auto anchor = http_get(8086, link.substr(1, link.find('>') - 1));
+  ASSERT_TRUE(anchor);
+  ASSERT_EQ(anchor->body, whole->body);
+  std::string hash = encode::StreamToBase64(http::sha256_of(anchor->body));
+  hash.erase(hash.find_last_not_of("\r\n") + 1);
+  const long start = resident_megabytes(process.pid());
+
+  PeakWatch peak(process.pid());
+  std::vector<std::unique_ptr<RawClient>> unread;
+  for (int i = 0; i < 16; ++i) {
+    unread.push_back(std::make_unique<RawClient>(8086));
+    unread.back()->set_receive_buffer(4096);
+    unread.back()->send(
+        "GET /product2 HTTP/1.1\r\nHost: x\r\nAccept-Encoding: zstd, dcz\r\n"
+        "Available-Dictionary: :" +
+        hash + ":\r\n\r\n");
+  }
+  int failed = 0;
+  const auto until = Clock::now() + 5s;
+  const long slowest = slowest_lookup_while(
+      8086, "/price?code=I0000003", [&] { return Clock::now() < until; }, &failed);
+  const auto first = unread.front()->read(true, 60000ms);
+  const long held_peak = peak.stop();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->header("Content-Encoding"), "dcz");
+  EXPECT_EQ(undcz(first->body, anchor->body), whole->body);
+  std::printf(
+      "16 unread dcz answers of %zu bytes (%zu coded): resident %ld MB at start, %ld MB at most; /price at "
+      "most %ld ms meanwhile\n",
+      whole->body.size(), first->body.size(), start, held_peak, slowest);
+  unread.clear();
+  EXPECT_LT(held_peak, 400);
+  EXPECT_EQ(failed, 0);
+  EXPECT_LT(slowest, 1000);
+  process.command("exit");
+  EXPECT_EQ(process.wait_for_exit(), 0);
+  std::filesystem::remove_all(anchors);
 }
 
 TEST(MemoryBounds, ThreeThousandBodiesStayUnderTheBodyBudget) {
