@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,13 +24,20 @@ struct Anchor {
   std::string params;  // the parameters of the list it is a version of
   std::size_t bytes = 0;
   std::uint64_t made = 0;  // the order anchors were made in: the higher, the newer
+  // Written by another server into a shared folder: this one never removes its file.
+  bool adopted = false;
 };
+
+// A route keeps the anchors of this many lists (its parameters) at most: a client that
+// sends parameter after parameter does not push the other lists' anchors out.
+inline constexpr std::size_t kListsPerRoute = 8;
 
 class AnchorStore {
  public:
-  // Reads folder (made when missing): a file whose bytes do not match the hash in its
-  // name, and one a crash left half written, are removed. Past bound bytes, or past
-  // per_list anchors of one list, the oldest go.
+  // Reads folder (made when missing): a file named as an anchor whose bytes do not match
+  // the hash in its name, and a temporary one a crash left an hour ago or more, are
+  // removed; any other file is left alone. Past bound bytes, or past per_list anchors of
+  // one list, the oldest go.
   AnchorStore(std::filesystem::path folder, std::size_t bound, std::size_t per_list = 4);
   AnchorStore(const AnchorStore&) = delete;
   AnchorStore& operator=(const AnchorStore&) = delete;
@@ -45,6 +53,10 @@ class AnchorStore {
   // renamed into place, so that a crash leaves the old state or the new. An anchor with
   // the same bytes is kept once. Throws when the file cannot be written.
   Anchor keep(std::string_view route, std::string_view params, std::string_view bytes);
+  // Forgets an anchor whose file has gone (another server sharing the folder removed it):
+  // the list gets a new one.
+  void forget(const Anchor& anchor);
+  bool has_file(const Anchor& anchor) const;
   // An anchor's bytes, read from its file; nothing when it has gone meanwhile.
   std::shared_ptr<const std::string> bytes_of(const Anchor& anchor) const;
 
@@ -53,6 +65,7 @@ class AnchorStore {
 
  private:
   std::filesystem::path file_of(const Anchor& anchor) const;
+  std::optional<Anchor> from_folder(std::string_view route, std::string_view hash) const;
   void drop_over_bounds(std::string_view route, std::string_view params);
   void drop(std::size_t index);
 
@@ -63,6 +76,10 @@ class AnchorStore {
   std::vector<Anchor> anchors_;  // oldest first
   std::size_t held_ = 0;
   std::uint64_t next_made_ = 1;
+  // anchors looked for in the folder and not found there, so that a client naming one
+  // again costs no look
+  static constexpr std::size_t kMissesKept = 1024;
+  std::set<std::string> missed_;
 };
 
 }  // namespace vantor::http

@@ -64,8 +64,10 @@ CodingOutcome represented(HttpAnswer& answer, const CodingAsk& ask, const Coding
   if (answer.status != 200 || answer.stream) return outcome;
   const std::size_t size = answer.body.size();
   const bool worth = ask.may_be_coded && ask.data && size >= ask.min_bytes && size <= ask.max_bytes;
+  // the store is asked only for a client that would take dcz
+  const bool would_take_dcz = encode::chosen_coding(ask.accept_encoding, true) == encode::Coding::Dcz;
   const std::optional<Anchor> dictionary =
-      worth && listed ? dictionary_named(*ask.list, *place.anchors, size) : std::nullopt;
+      worth && listed && would_take_dcz ? dictionary_named(*ask.list, *place.anchors, size) : std::nullopt;
   outcome.coding =
       worth ? encode::chosen_coding(ask.accept_encoding, dictionary.has_value()) : encode::Coding::Identity;
   if (!ask.validated && outcome.coding == encode::Coding::Identity) return outcome;

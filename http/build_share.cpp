@@ -2,6 +2,7 @@
 #include "http/build_share.hpp"
 
 #include <algorithm>
+#include <thread>
 
 namespace vantor::http {
 
@@ -52,6 +53,29 @@ std::shared_ptr<const SharedBuild> BuildShare::built(const Group& group) {
   return nullptr;
 }
 
+// Each member in turn, each only while the answer budget has room, as requests that
+// build large answers start only then: a member's answer is its own copy of the build
+// until it is coded or written. The copy counts from before it is made.
+void BuildShare::answer_members(Group& group, const std::shared_ptr<const SharedBuild>& build) {
+  const std::size_t copy = build ? build->answer.body.size() : 0;
+  // room as try_take gives it, the build's own bytes (counted while it lives) apart: a
+  // copy fits, or nothing else is held and it goes alone
+  const auto room = [&] {
+    const std::size_t others = answers_.held() - std::min(answers_.held(), copy);
+    return others == 0 || others + copy <= answers_.limit();
+  };
+  for (Member& member : group) {
+    while (build && !room() && !member.gone()) std::this_thread::sleep_for(kRoomPause);
+    if (build && member.request.cancellation.get() != build->built_by && !member.gone()) ++shared_;
+    try {
+      const BudgetHold hold(&answers_, copy);
+      member.done(std::move(member.request), build);
+    } catch (const std::exception&) {  // no memory for its copy: its connection is closed
+      member.dropped();
+    }
+  }
+}
+
 void BuildShare::run_build(const std::string& key) {
   std::shared_ptr<Group> group;
   {
@@ -61,10 +85,7 @@ void BuildShare::run_build(const std::string& key) {
     entry.building = true;
   }
   const std::shared_ptr<const SharedBuild> build = group ? built(*group) : nullptr;
-  if (group) {
-    if (build && group->size() > 1) shared_ += group->size() - 1;
-    for (Member& member : *group) member.done(std::move(member.request), build);
-  }
+  if (group) answer_members(*group, build);
   bool again = false;
   {
     std::lock_guard lock(mutex_);

@@ -5,6 +5,7 @@
 // most two builds. A waiter holds no worker and no attachment: only its place in a list.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -63,7 +64,11 @@ class BuildShare {
     std::shared_ptr<Group> next;  // waiting for the next build; none when nobody waits
   };
 
+  // How often a member waiting for room in the answer budget looks again.
+  static constexpr std::chrono::milliseconds kRoomPause{10};
+
   void post_build(const std::string& key);
+  void answer_members(Group& group, const std::shared_ptr<const SharedBuild>& build);
   void run_build(const std::string& key);
   void drop_build(const std::string& key);
   // The build for group, run for its first member whose client is still there.

@@ -23,25 +23,36 @@ std::string ListAnchors::link_of(const Anchor& anchor) {
   return link;
 }
 
-std::optional<Anchor> ListAnchors::current(std::string_view route, std::string_view list) const {
-  return store_.current(route, list);
+std::optional<Anchor> ListAnchors::current(std::string_view route, std::string_view list) {
+  std::optional<Anchor> newest = store_.current(route, list);
+  // one whose file another server sharing the folder removed is forgotten: the list's
+  // next GET makes a new one
+  while (newest && !store_.has_file(*newest)) {
+    store_.forget(*newest);
+    newest = store_.current(route, list);
+  }
+  return newest;
 }
 
 std::optional<Anchor> ListAnchors::named(std::string_view route, std::string_view hash) {
-  return store_.find_or_adopt(route, hash);
+  std::optional<Anchor> anchor = store_.find_or_adopt(route, hash);
+  if (anchor && !store_.has_file(*anchor)) {
+    store_.forget(*anchor);
+    return std::nullopt;
+  }
+  return anchor;
 }
 
 ListAnchors::Made ListAnchors::make(std::string_view route, std::string_view list, std::string_view bytes,
                                     const std::optional<std::string>& replacing) {
   Made outcome{store_.current(route, list), false};
   if (list.size() > kLongestAnchoredList) return outcome;
-  const bool still = replacing ? outcome.newest && outcome.newest->hash == *replacing : !outcome.newest;
   std::string name(route);
   name += '?';
   name.append(list);
   {
     std::lock_guard lock(mutex_);
-    if (!still || !making_.insert(name).second) return outcome;
+    if (!making_.insert(name).second) return outcome;
   }
   struct Written {  // the list may get an anchor again, whether this one was kept or not
     ListAnchors& anchors;
@@ -51,6 +62,10 @@ ListAnchors::Made ListAnchors::make(std::string_view route, std::string_view lis
       anchors.making_.erase(name);
     }
   } written{*this, name};
+  // read again now that no other request writes one: it may have just replaced it
+  outcome.newest = store_.current(route, list);
+  const bool still = replacing ? outcome.newest && outcome.newest->hash == *replacing : !outcome.newest;
+  if (!still) return outcome;
   outcome.newest = store_.keep(route, list, bytes);
   outcome.made = true;
   ++anchors_made_;

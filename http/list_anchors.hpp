@@ -43,8 +43,8 @@ class ListAnchors {
   // The header naming the anchor to fetch: "</dictionary/product2/…>; rel=\"compression-dictionary\"".
   static std::string link_of(const Anchor& anchor);
 
-  // The newest anchor of the list.
-  std::optional<Anchor> current(std::string_view route, std::string_view list) const;
+  // The newest anchor of the list (one whose file has gone is forgotten).
+  std::optional<Anchor> current(std::string_view route, std::string_view list);
   // The anchor named by hash (32 bytes) when it is one of route's, made here or by another
   // server that shares the folder.
   std::optional<Anchor> named(std::string_view route, std::string_view hash);

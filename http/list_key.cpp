@@ -2,22 +2,30 @@
 #include "http/list_key.hpp"
 
 #include "http/param_list.hpp"
+#include "http/request_helpers.hpp"
 #include "http/route_table.hpp"
 
 namespace vantor::http {
 
 std::string list_key(const HttpRequest& request, const Route& route) {
   if (route.reading == ParamReading::None) return {};
-  std::vector<std::string> entries = build_param_list(request);
-  // a positional route reads its first entries and nothing after them
-  if (route.reading == ParamReading::Positional && entries.size() > route.params.size()) {
-    entries.resize(route.params.size());
-  }
+  const ParamList params(build_param_list(request));
   std::string key;
-  for (const auto& entry : entries) {  // each with its length: an "&" inside one is no separator
-    key += std::to_string(entry.size());
+  const auto add = [&key](std::string_view value) {  // with its length: an "&" inside is no separator
+    key += std::to_string(value.size());
     key += ':';
-    key += entry;
+    key.append(value);
+  };
+  if (route.reading == ParamReading::Named) {
+    for (const auto& entry : params.entries()) add(entry);
+    return key;
+  }
+  // read by place, as the endpoints read them: the name's length and "=" dropped, whatever
+  // the name says, and a missing one as its default
+  for (std::size_t i = 0; i < route.params.size(); ++i) {
+    const RouteParam& param = route.params[i];
+    const std::string value = params.PositionalParam(i, param.name.size() + 1);
+    add(value.empty() ? param.when_missing : value);
   }
   return key;
 }

@@ -11,10 +11,10 @@ namespace vantor::http {
 
 struct Route;
 
-// The request's parameters as its route reads them (a positional route's first ones, as
-// many as it reads; a named route's all), each as its length, ":" and its text (device
-// keys and rid= taken out): "5:wh=01"; empty for a route that reads none, whatever the
-// query holds.
+// The request's parameters as its route reads them, each as its length, ":" and its text
+// (device keys and rid= taken out): a positional route's values as its endpoint reads
+// them ("2:01" for "wh=01" or "xy=01"; a missing one as its default), a named route's
+// entries all; empty for a route that reads none, whatever the query holds.
 std::string list_key(const HttpRequest& request, const Route& route);
 
 }  // namespace vantor::http

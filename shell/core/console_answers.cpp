@@ -132,7 +132,9 @@ std::string state_json(Application& application) {
     out += field("anchors", std::to_string(anchors->anchors())) + ",";
     out += field("anchorBytes", std::to_string(anchors->held_bytes())) + ",";
     out += field("dczAnswers", std::to_string(anchors->dcz_answers())) + ",";
-    out += field("dczSaved", std::to_string(anchors->dcz_identity_bytes() - anchors->dcz_bytes())) + ",";
+    const std::uint64_t sent = anchors->dcz_bytes();  // read first: the other only grows past it
+    const std::uint64_t identity = anchors->dcz_identity_bytes();
+    out += field("dczSaved", std::to_string(identity > sent ? identity - sent : 0)) + ",";
   }
   out += field("deviceKeys", std::to_string(options->device_keys ? options->device_keys->size() : 0)) + ",";
   out += field("devices", devices_json(application.devices())) + ",";

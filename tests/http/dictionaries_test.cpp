@@ -182,11 +182,11 @@ TEST_F(Dictionaries, AnotherServerOnTheFolderOrARestartFindsTheAnchors) {
   const std::string anchor_path = linked(get("/product2", kBrowser));
   const std::string anchor = get(anchor_path).body;
   sell(10);
-  std::ofstream(folder_ / ("7." + std::string(64, 'a') + ".7072")) << "a half-written anchor";
+  std::ofstream(folder_ / ("7." + std::string(64, 'a') + ".70726f64756374323f")) << "a half-written anchor";
   shell::ServerConfig config(server_.database().connection_string(), TestServer::fast_settings(), {});
   keeping_anchors_in(folder_)(config);
   TestServer second(config);
-  EXPECT_FALSE(fs::exists(folder_ / ("7." + std::string(64, 'a') + ".7072")));
+  EXPECT_FALSE(fs::exists(folder_ / ("7." + std::string(64, 'a') + ".70726f64756374323f")));
   const RawResponse sent = ask(second.port(), "GET /product2", kBrowser + available(anchor));
   ASSERT_EQ(sent.header("Content-Encoding"), "dcz");
   EXPECT_EQ(undcz(sent.body, anchor), list());

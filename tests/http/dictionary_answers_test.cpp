@@ -207,11 +207,12 @@ TEST(ListKey, IsTheParametersTheRouteReads) {
     return list_key(request, find_route(path_of(request.target)));
   };
   EXPECT_EQ(key("/product2?anything=1"), "");
-  EXPECT_EQ(key("/product?wh=001"), "6:wh=001");
+  EXPECT_EQ(key("/product?wh=001"), "3:001");
   EXPECT_EQ(key("/product?wh=001&_=123"), key("/product?wh=001&_=456"));  // read by place: the first only
+  EXPECT_EQ(key("/product?xy=001"), key("/product?wh=001"));              // the name is not read
   EXPECT_NE(key("/product?wh=001"), key("/product?wh=002"));
   EXPECT_NE(key("/product?wh=001%26zz"), key("/product?wh=001&zz"));
-  EXPECT_EQ(key("/product"), "");
+  EXPECT_EQ(key("/product"), key("/product?wh=00"));  // its default
 }
 
 TEST(AvailableDictionary, ReadsTheHashOfAByteSequenceAndNothingElse) {
