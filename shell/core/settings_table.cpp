@@ -82,8 +82,7 @@ const std::vector<Setting>& settings_table() {
        "SIGHUP (for log rotation)",
        [](Reload& r) {
          r.options.access_log = r.fresh.options.access_log;
-         r.running.access_log_file = r.fresh.access_log_file;
-         r.access_file = true;
+         r.running.access_log_file = r.fresh.access_log_file;  // the console program opens it anew
        },
        [](auto v, auto& folder, auto& c) {
          c.access_log_file.clear();

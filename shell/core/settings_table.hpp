@@ -21,7 +21,6 @@ struct Reload {
   http::RequestOptions& options;  // the next snapshot
   bool access_lists = false;      // the clients' port takes new allow and trusted_proxy lists
   bool admin_access = false;      // the admin listener takes a new admin_allow
-  bool access_file = false;       // the access lines go to another file
 };
 
 struct Setting {

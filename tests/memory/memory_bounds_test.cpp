@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -72,6 +73,44 @@ double seconds_until_under(pid_t pid, long megabytes, std::chrono::seconds limit
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Sixteen clients that ask for "/product2" with headers and read nothing, while a lookup
+// is made every 100 ms for 5 s; then the first client reads its whole answer.
+struct SlowReaders {
+  long start = 0;  // resident MB
+  long peak = 0;
+  long slowest = 0;  // lookup, ms
+  int failed = 0;
+  std::optional<RawResponse> first;
+
+  void check(const char* coding, std::size_t identity_bytes) const {
+    std::printf(
+        "16 unread %s answers of %zu bytes (%zu coded): resident %ld MB at start, %ld MB at most; /price "
+        "at most %ld ms meanwhile\n",
+        coding, identity_bytes, first ? first->body.size() : 0, start, peak, slowest);
+    EXPECT_LT(peak, 400);
+    EXPECT_EQ(failed, 0);
+    EXPECT_LT(slowest, 1000);
+  }
+};
+
+SlowReaders sixteen_slow_readers(ServerProcess& process, const std::string& headers) {
+  SlowReaders run;
+  run.start = resident_megabytes(process.pid());
+  PeakWatch peak(process.pid());
+  std::vector<std::unique_ptr<RawClient>> unread;
+  for (int i = 0; i < 16; ++i) {
+    unread.push_back(std::make_unique<RawClient>(8086));
+    unread.back()->set_receive_buffer(4096);
+    unread.back()->send("GET /product2 HTTP/1.1\r\nHost: x\r\n" + headers + "\r\n");
+  }
+  const auto until = Clock::now() + 5s;
+  run.slowest = slowest_lookup_while(
+      8086, "/price?code=I0000003", [&] { return Clock::now() < until; }, &run.failed);
+  run.first = unread.front()->read(true, 60000ms);  // read whole, it is the list
+  run.peak = peak.stop();
+  return run;
+}
+
 TEST(MemoryBounds, SixtyUnreadBigAnswersStayUnderTheAnswerBudget) {
   raise_descriptor_limit();
   ServerProcess process("8086", big_database(53000), "vantor-server", {.vantor_conf = "echo = off\n"});
@@ -118,32 +157,11 @@ TEST(MemoryBounds, UnreadCodedAnswersStayUnderTheAnswerBudget) {
   ASSERT_TRUE(process.wait_for_output("ON PORT 8086"));
   const auto whole = http_get(8086, "/product2");
   ASSERT_TRUE(whole);
-  const long start = resident_megabytes(process.pid());
-
-  PeakWatch peak(process.pid());
-  std::vector<std::unique_ptr<RawClient>> unread;
-  for (int i = 0; i < 16; ++i) {
-    unread.push_back(std::make_unique<RawClient>(8086));
-    unread.back()->set_receive_buffer(4096);
-    unread.back()->send("GET /product2 HTTP/1.1\r\nHost: x\r\nAccept-Encoding: gzip\r\n\r\n");
-  }
-  int failed = 0;
-  const auto until = Clock::now() + 5s;
-  const long slowest = slowest_lookup_while(
-      8086, "/price?code=I0000003", [&] { return Clock::now() < until; }, &failed);
-  const long held_peak = peak.stop();
-  const auto first = unread.front()->read(true, 60000ms);  // read whole, it is the list
-  ASSERT_TRUE(first);
-  EXPECT_EQ(first->header("Content-Encoding"), "gzip");
-  EXPECT_EQ(gunzipped(first->body), whole->body);
-  std::printf(
-      "16 unread gzip answers of %zu bytes (%zu coded): resident %ld MB at start, %ld MB at most; /price at "
-      "most %ld ms meanwhile\n",
-      whole->body.size(), first->body.size(), start, held_peak, slowest);
-  unread.clear();
-  EXPECT_LT(held_peak, 400);
-  EXPECT_EQ(failed, 0);
-  EXPECT_LT(slowest, 1000);
+  const SlowReaders run = sixteen_slow_readers(process, "Accept-Encoding: gzip\r\n");
+  ASSERT_TRUE(run.first);
+  EXPECT_EQ(run.first->header("Content-Encoding"), "gzip");
+  EXPECT_EQ(gunzipped(run.first->body), whole->body);
+  run.check("gzip", whole->body.size());
   process.command("exit");
   EXPECT_EQ(process.wait_for_exit(), 0);
 }
@@ -167,35 +185,12 @@ TEST(MemoryBounds, UnreadDczAnswersStayUnderTheAnswerBudget) {
   ASSERT_EQ(anchor->body, whole->body);
   std::string hash = encode::StreamToBase64(http::sha256_of(anchor->body));
   hash.erase(hash.find_last_not_of("\r\n") + 1);
-  const long start = resident_megabytes(process.pid());
-
-  PeakWatch peak(process.pid());
-  std::vector<std::unique_ptr<RawClient>> unread;
-  for (int i = 0; i < 16; ++i) {
-    unread.push_back(std::make_unique<RawClient>(8086));
-    unread.back()->set_receive_buffer(4096);
-    unread.back()->send(
-        "GET /product2 HTTP/1.1\r\nHost: x\r\nAccept-Encoding: zstd, dcz\r\n"
-        "Available-Dictionary: :" +
-        hash + ":\r\n\r\n");
-  }
-  int failed = 0;
-  const auto until = Clock::now() + 5s;
-  const long slowest = slowest_lookup_while(
-      8086, "/price?code=I0000003", [&] { return Clock::now() < until; }, &failed);
-  const auto first = unread.front()->read(true, 60000ms);
-  const long held_peak = peak.stop();
-  ASSERT_TRUE(first);
-  EXPECT_EQ(first->header("Content-Encoding"), "dcz");
-  EXPECT_EQ(undcz(first->body, anchor->body), whole->body);
-  std::printf(
-      "16 unread dcz answers of %zu bytes (%zu coded): resident %ld MB at start, %ld MB at most; /price at "
-      "most %ld ms meanwhile\n",
-      whole->body.size(), first->body.size(), start, held_peak, slowest);
-  unread.clear();
-  EXPECT_LT(held_peak, 400);
-  EXPECT_EQ(failed, 0);
-  EXPECT_LT(slowest, 1000);
+  const SlowReaders run =
+      sixteen_slow_readers(process, "Accept-Encoding: zstd, dcz\r\nAvailable-Dictionary: :" + hash + ":\r\n");
+  ASSERT_TRUE(run.first);
+  EXPECT_EQ(run.first->header("Content-Encoding"), "dcz");
+  EXPECT_EQ(undcz(run.first->body, anchor->body), whole->body);
+  run.check("dcz", whole->body.size());
   process.command("exit");
   EXPECT_EQ(process.wait_for_exit(), 0);
   std::filesystem::remove_all(anchors);
