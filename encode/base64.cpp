@@ -5,6 +5,7 @@ namespace vantor::encode {
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kUrlSafe[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 constexpr std::size_t kBytesPerLine = 57;  // 76 characters
 
 // The value of a character of the alphabet; -1 for any other.
@@ -50,6 +51,26 @@ void append_base64(std::string_view bytes, std::string& out) {
 std::string StreamToBase64(std::string_view bytes) {
   std::string out;
   append_base64(bytes, out);
+  return out;
+}
+
+std::string url_safe_base64(std::string_view bytes) {
+  std::string out;
+  out.reserve((bytes.size() * 4 + 2) / 3);
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const unsigned value = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                           static_cast<unsigned char>(bytes[i + 2]);
+    for (int shift = 18; shift >= 0; shift -= 6) out.push_back(kUrlSafe[value >> shift & 63]);
+  }
+  const std::size_t rest = bytes.size() - i;
+  if (rest > 0) {
+    unsigned value = static_cast<unsigned char>(bytes[i]) << 16;
+    if (rest == 2) value |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out.push_back(kUrlSafe[value >> 18 & 63]);
+    out.push_back(kUrlSafe[value >> 12 & 63]);
+    if (rest == 2) out.push_back(kUrlSafe[value >> 6 & 63]);
+  }
   return out;
 }
 

@@ -12,6 +12,10 @@ namespace vantor::encode {
 void append_base64(std::string_view bytes, std::string& out);
 std::string StreamToBase64(std::string_view bytes);
 
+// The URL-safe alphabet ("-" and "_" for "+" and "/"), no padding, no line breaks: a
+// text that goes into a query or a header as it is (a device key).
+std::string url_safe_base64(std::string_view bytes);
+
 // The bytes of a Base64 text in the standard alphabet with its "=" padding and no line
 // breaks (as a header's byte sequence is written); nothing when it is anything else.
 std::optional<std::string> bytes_of_base64(std::string_view text);

@@ -10,11 +10,12 @@
 #include <system_error>
 #include <vector>
 
+#include "encode/base64.hpp"
+
 namespace vantor::http {
 namespace {
 
 constexpr std::string_view kHex = "0123456789abcdef";
-constexpr std::string_view kUrlSafe = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
 std::vector<std::string_view> words_of(std::string_view line) {
   std::vector<std::string_view> words;
@@ -115,12 +116,7 @@ const Device* DeviceKeys::find(std::string_view presented_key) const {
 std::string new_device_key() {
   std::array<unsigned char, 24> bytes{};  // 192 bits: 32 characters of 6 bits
   fill_random(bytes.data(), bytes.size());
-  std::string key;
-  for (std::size_t at = 0; at < bytes.size(); at += 3) {
-    const unsigned value = (bytes[at] << 16) | (bytes[at + 1] << 8) | bytes[at + 2];
-    for (int shift = 18; shift >= 0; shift -= 6) key.push_back(kUrlSafe[(value >> shift) & 63]);
-  }
-  return key;
+  return encode::url_safe_base64(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::string key_line(std::string_view name, Scope scope, std::string_view key) {

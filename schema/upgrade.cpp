@@ -14,65 +14,12 @@
 #include "db/transaction.hpp"
 #include "schema/object_forms.hpp"
 #include "schema/schema_objects.hpp"
+#include "schema/upgrade_connection.hpp"
 #include "schema/upgrade_report.hpp"
 #include "text/latin1.hpp"
 
 namespace vantor::schema {
 namespace {
-
-// A connection that opens itself when a statement runs while it is closed; every
-// statement commits on its own.
-class UpgradeConnection {
- public:
-  UpgradeConnection(SchemaUpgrade::Connector connect, db::TransactionKind kind, Failures& failures)
-      : connect_(std::move(connect)), kind_(kind), failures_(failures) {}
-
-  void connect() {
-    if (!attachment_.attached()) attachment_ = connect_();
-  }
-  void disconnect() { attachment_.detach(); }
-  // The server's id of the open attachment, 0 when it is closed or cannot say.
-  std::int64_t id() {
-    try {
-      return attachment_.attached() ? attachment_.server_id() : 0;
-    } catch (const std::exception&) {
-      return 0;
-    }
-  }
-
-  // The text of the one row a select gives (a blob or NULL in its first column), or
-  // nullopt when there is no row or it is NULL.
-  std::optional<std::string> read_text(std::string_view select) {
-    connect();
-    db::Transaction transaction(attachment_, db::TransactionKind::ReadOnly);
-    db::Statement statement(attachment_, transaction, text::utf8_to_latin1(select));
-    if (!statement.execute_single(transaction)) return std::nullopt;
-    const XSQLVAR& column = statement.output(0);
-    if ((column.sqltype & 1) != 0 && *column.sqlind < 0) return std::nullopt;
-    return text::latin1_to_utf8(statement.read_blob(transaction, 0));
-  }
-
-  void note_failure(std::string_view statement, const std::exception& failure) {
-    failures_[named_object(statement)].emplace_back(failure.what());
-  }
-
-  // Runs the statements in one transaction; throws on the first failure (nothing of
-  // the group is kept then).
-  void execute(std::initializer_list<std::string_view> texts) {
-    connect();
-    db::Transaction transaction(attachment_, kind_);
-    for (std::string_view statement : texts) {
-      attachment_.execute_immediate(transaction, text::utf8_to_latin1(statement));
-    }
-    transaction.commit();
-  }
-
- private:
-  SchemaUpgrade::Connector connect_;
-  db::TransactionKind kind_;
-  Failures& failures_;
-  db::Attachment attachment_;
-};
 
 // Runs the statements of one step in order, each committing on its own; the first
 // failure ends the step silently. Returns whether the whole step succeeded.

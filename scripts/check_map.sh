@@ -6,7 +6,9 @@
 # "Mutexes" section written as `FILE: Class::name` (the name after the last "::" counts)
 # and of its "Threads" section written as `FILE: "kind"`. Each side must name all of the
 # other's. A thread made any other way (std::thread, std::jthread, std::async,
-# pthread_create) fails too: it would have no name and no place in the table.
+# pthread_create) fails too: it would have no name and no place in the table. A source
+# file over 10 KB (10,240 bytes; the console's scripts too) must be a table the page's
+# "Files over 10 KB" section names as `FILE`, and each file named there must be one.
 #   scripts/check_map.sh [ROOT]   (default: this repository)
 set -euo pipefail
 root=$(realpath "${1:-$(dirname "$0")/..}")
@@ -73,6 +75,21 @@ for file, kind in sorted(code_threads - page_threads):
     failures.append(f'a thread the page does not name: {file}: "{kind}"')
 for file, kind in sorted(page_threads - code_threads):
     failures.append(f'a thread the page names and the code does not start: {file}: "{kind}"')
+
+LIMIT = 10 * 1024
+big_files = set()
+for layer in LAYERS:
+    for folder, _, files in os.walk(os.path.join(root, layer)):
+        for name in files:
+            if name.endswith((".cpp", ".hpp", ".h", ".js")):
+                file = os.path.join(folder, name)
+                if os.path.getsize(file) > LIMIT:
+                    big_files.add(os.path.relpath(file, root))
+page_tables = set(re.findall(r"`([a-z_/]+\.(?:cpp|hpp|h|js))`", section("Files over 10 KB")))
+for file in sorted(big_files - page_tables):
+    failures.append(f"a file over 10 KB that the page names as no table: {file} (split it)")
+for file in sorted(page_tables - big_files):
+    failures.append(f"a table the page names that is no file over 10 KB: {file}")
 
 for failure in failures:
     print(failure)

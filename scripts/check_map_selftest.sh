@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The map check's own test: in a copy, plants a mutex with a common name in a file the page
-# does not name it in, a thread started by the helper and one started without it, and a
-# mutex the page names that the code no longer has; expects the check to name each one,
+# does not name it in, a thread started by the helper and one started without it, a
+# mutex the page names that the code no longer has, and a file over 10 KB; expects the check to name each one,
 # and to pass on the copy without them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +17,7 @@ fi
 printf 'struct Planted {\n  mutable std::mutex mutex_;\n};\n' >"$copy/http/planted_mutex.hpp"
 printf 'void f() {\n  static std::mutex once;\n  auto t = db::start_thread("planted", [] {});\n  std::thread raw([] {});\n}\n' \
   >"$copy/db/planted_threads.cpp"
+head -c 12000 /dev/zero | tr '\0' '/' >"$copy/text/planted_big.cpp"
 sed -i 's/^| `db\/rooms.cpp: RoomTurn::mutex_` |/| `db\/rooms.cpp: RoomTurn::mutex_` | x |\n| `db\/gone.hpp: Gone::mutex_` |/' \
   "$copy/docs/architecture.md"
 output=$("$copy/scripts/check_map.sh" "$copy" 2>&1) && {
@@ -29,6 +30,7 @@ expected=(
   'a thread the page does not name: db/planted_threads.cpp: "planted"'
   "db/planted_threads.cpp:4: a thread not started by start_thread"
   "a mutex the page names and the code does not have: db/gone.hpp: mutex_"
+  "a file over 10 KB that the page names as no table: text/planted_big.cpp"
 )
 missed=0
 for line in "${expected[@]}"; do

@@ -24,6 +24,14 @@ TEST(Base64, BreaksLinesAfterSeventySixCharactersAndAtTheEndOfFullLines) {
   EXPECT_EQ(StreamToBase64(bytes.substr(1)).find('\r'), std::string::npos);
 }
 
+TEST(Base64, UrlSafeHasNoPaddingAndNoPlusOrSlash) {
+  EXPECT_EQ(url_safe_base64(""), "");
+  EXPECT_EQ(url_safe_base64("Man"), "TWFu");
+  EXPECT_EQ(url_safe_base64("Ma"), "TWE");
+  EXPECT_EQ(url_safe_base64("M"), "TQ");
+  EXPECT_EQ(url_safe_base64(std::string("\xfb\xff\xbf", 3)), "-_-_");
+}
+
 // A header's byte sequence: padded, one line, the standard alphabet; anything else none.
 TEST(Base64, ReadsPaddedTextAndRefusesAnythingElse) {
   EXPECT_EQ(bytes_of_base64(""), std::string());
