@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
     return shell::add_device_key(arguments.folder, arguments.new_key->first, arguments.new_key->second, std::cout,
                                  std::cerr);
   }
-  shell::ServerConfig config;
+  shell::ServerConfig config = shell::default_config();
   try {
     config = shell::read_config(arguments.folder);
     shell::take_passed_sockets(config);

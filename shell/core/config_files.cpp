@@ -60,8 +60,8 @@ void read_database(const std::filesystem::path& folder, ServerConfig& config) {
 }  // namespace
 
 ConfigReading read_config_checked(const std::filesystem::path& folder) {
-  ConfigReading reading;
-  ServerConfig& config = reading.config;  // the table's defaults
+  ConfigReading reading{default_config(), {}};
+  ServerConfig& config = reading.config;
   read_port(folder, reading);
   read_database(folder, config);
   config.http.workers = worker_count();

@@ -1,4 +1,4 @@
-// The settings a server starts with, every value from the settings table unless set.
+// The settings a server starts with.
 #pragma once
 
 #include <chrono>
@@ -27,12 +27,10 @@ struct AdhocLogin {
   std::string password = "masterkey";
 };
 
+// Made by default_config() (shell/core/settings_file.hpp), which gives every value the
+// settings table's default: the struct holds no defaults of its own and knows nothing of
+// the table.
 struct ServerConfig {
-  // Every value the settings table's default; the database, the transport's and the data
-  // layer's settings as given (the tests bring their own) and the rest from the table.
-  ServerConfig();
-  ServerConfig(std::string database_in, http::ServerSettings http_in, db::DatabaseSettings db_in);
-
   std::string database;
   http::ServerSettings http;
   db::DatabaseSettings db;

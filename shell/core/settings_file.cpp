@@ -63,6 +63,20 @@ void apply_defaults(ServerConfig& config) {
   }
 }
 
+ServerConfig default_config() {
+  ServerConfig config;
+  apply_defaults(config);
+  return config;
+}
+
+ServerConfig default_config(std::string database, http::ServerSettings http, db::DatabaseSettings db) {
+  ServerConfig config = default_config();
+  config.database = std::move(database);
+  config.http = std::move(http);
+  config.db = std::move(db);
+  return config;
+}
+
 namespace {
 
 // Applies one value and notes where it came from; a bad one is a problem.

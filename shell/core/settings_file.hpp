@@ -34,5 +34,9 @@ std::string settings_help();
 // The defaults of the settings table that are values (the others are worked out at start
 // or mean "none").
 void apply_defaults(ServerConfig& config);
+// A config of the table's defaults; the database, the transport's and the data layer's
+// settings as given (the tests bring their own), the rest from the table.
+ServerConfig default_config();
+ServerConfig default_config(std::string database, http::ServerSettings http, db::DatabaseSettings db);
 
 }  // namespace vantor::shell

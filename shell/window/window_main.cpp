@@ -15,6 +15,7 @@
 #include "db/named_thread.hpp"
 #include "shell/core/application.hpp"
 #include "shell/core/config_files.hpp"
+#include "shell/core/settings_file.hpp"
 #include "shell/core/version.hpp"
 #include "shell/window/form5.hpp"
 #include "shell/window/window_front.hpp"
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& failure) {
     front.show_error(failure.what());
   }
-  shell::Application application(front, front, config.value_or(shell::ServerConfig{}));
+  shell::Application application(front, front, config.value_or(shell::default_config()));
   Controls controls{&application, &form, {}, {}};
   form.RzBitBtn2->callback(on_update, &controls);
   form.RzBitBtn1->callback(on_close, &controls);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "shell/core/settings_file.hpp"
 #include "tests/support/http_client.hpp"
 #include "tests/support/test_server.hpp"
 
@@ -18,7 +19,7 @@ using namespace std::chrono_literals;
 
 TEST(ConsoleViewers, ViewersThatReadNothingCostTheirBoundsAndNoAnswer) {
   TestDatabase database;
-  shell::ServerConfig config{database.connection_string(), TestServer::fast_settings(), {}};
+  shell::ServerConfig config = shell::default_config(database.connection_string(), TestServer::fast_settings(), {});
   config.admin = shell::AdminAddress{"127.0.0.1", 0};
   TestServer server(config);
   const std::uint16_t admin = server.application().admin()->port();

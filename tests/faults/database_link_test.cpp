@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "shell/core/settings_file.hpp"
 #include "tests/support/tcp_relay.hpp"
 #include "tests/support/test_server.hpp"
 
@@ -27,7 +28,7 @@ constexpr const char* kWhqtyAnswer = R"([{"item")";
 constexpr const char* kSlowStatement = "/myjson?query=count(*)+from+rdb$fields+a,+rdb$fields+b,+rdb$fields+c";
 
 shell::ServerConfig quick_config(std::string database) {
-  shell::ServerConfig config{std::move(database), TestServer::fast_settings(), {}};
+  shell::ServerConfig config = shell::default_config(std::move(database), TestServer::fast_settings(), {});
   config.db.probe_interval = 300ms;
   config.db.probe_timeout = 2s;  // shorter counts a busy test machine as a dead link
   config.db.connect_timeout = 3s;

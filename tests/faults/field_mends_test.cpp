@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "shell/core/settings_file.hpp"
 #include "tests/support/process_figures.hpp"
 #include "tests/support/test_server.hpp"
 
@@ -22,7 +23,7 @@ using namespace std::chrono_literals;
 constexpr const char* kWhqty = "/whqty?code=A100";
 
 shell::ServerConfig with_admin(std::string database) {
-  shell::ServerConfig config{std::move(database), TestServer::fast_settings(), {}};
+  shell::ServerConfig config = shell::default_config(std::move(database), TestServer::fast_settings(), {});
   config.admin = shell::AdminAddress{"127.0.0.1", 0};
   return config;
 }

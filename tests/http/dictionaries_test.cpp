@@ -13,6 +13,7 @@
 
 #include "encode/base64.hpp"
 #include "http/sha256.hpp"
+#include "shell/core/settings_file.hpp"
 #include "tests/support/decoding.hpp"
 #include "tests/support/run_command.hpp"
 #include "tests/support/test_server.hpp"
@@ -183,7 +184,8 @@ TEST_F(Dictionaries, AnotherServerOnTheFolderOrARestartFindsTheAnchors) {
   const std::string anchor = get(anchor_path).body;
   sell(10);
   std::ofstream(folder_ / ("7." + std::string(64, 'a') + ".70726f64756374323f")) << "a half-written anchor";
-  shell::ServerConfig config(server_.database().connection_string(), TestServer::fast_settings(), {});
+  shell::ServerConfig config =
+      shell::default_config(server_.database().connection_string(), TestServer::fast_settings(), {});
   keeping_anchors_in(folder_)(config);
   TestServer second(config);
   EXPECT_FALSE(fs::exists(folder_ / ("7." + std::string(64, 'a') + ".70726f64756374323f")));

@@ -11,6 +11,7 @@
 #include "shell/core/console_token.hpp"
 #include "shell/core/metrics_history.hpp"
 #include "shell/core/recent_blocks.hpp"
+#include "shell/core/settings_file.hpp"
 #include "shell/core/viewer_queue.hpp"
 
 namespace vantor::shell {
@@ -130,7 +131,7 @@ TEST(ConsoleAccess, WatchingOffLoopbackAndActingAlwaysTakeTheToken) {
   };
   for (const auto& entry : cases) {
     SCOPED_TRACE(entry.id);
-    ServerConfig config;
+    ServerConfig config = default_config();
     config.admin = AdminAddress{entry.address, 9000};
     if (entry.token_file) config.admin_token_file = file;
     std::vector<std::string> notes;

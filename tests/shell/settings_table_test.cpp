@@ -74,8 +74,8 @@ TEST(SettingsTable, HelpNamesEveryKeyWithItsDefault) {
 // A config built directly (the tests do) starts from the table's defaults: there is no
 // second copy of them in the struct.
 TEST(SettingsTable, AConfigStartsFromTheTablesDefaults) {
-  const ServerConfig built;
-  ServerConfig applied;
+  const ServerConfig built = default_config();
+  ServerConfig applied = default_config();
   applied.db.lock_timeout = std::chrono::seconds(99);
   applied.options.echo = false;
   applied.options.adhoc_timeout = std::chrono::milliseconds(1);
@@ -105,7 +105,7 @@ TEST(SettingsTable, AConfigStartsFromTheTablesDefaults) {
 // The data layer's and the transport's settings keep defaults of their own for code below
 // the shell that builds them directly (their tests): they must be the table's.
 TEST(SettingsTable, TheLowerLayersDefaultsAreTheTables) {
-  const ServerConfig table;
+  const ServerConfig table = default_config();
   const db::DatabaseSettings db;
   const http::ServerSettings http;
   EXPECT_EQ(db.lock_timeout, table.db.lock_timeout);

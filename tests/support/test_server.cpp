@@ -1,5 +1,6 @@
 // In-process server for HTTP tests.
 #include "tests/support/test_server.hpp"
+#include "shell/core/settings_file.hpp"
 
 #include <stdexcept>
 
@@ -51,18 +52,18 @@ http::ServerSettings TestServer::fast_settings() {
 
 TestServer::TestServer(Template source, http::ServerSettings settings, db::DatabaseSettings db_settings)
     : database_(std::make_unique<TestDatabase>(source)) {
-  start(shell::ServerConfig{database_->connection_string(), settings, db_settings});
+  start(shell::default_config(database_->connection_string(), settings, db_settings));
 }
 
 TestServer::TestServer(Template source, const std::function<void(shell::ServerConfig&)>& change)
     : database_(std::make_unique<TestDatabase>(source)) {
-  shell::ServerConfig config{database_->connection_string(), fast_settings(), {}};
+  shell::ServerConfig config = shell::default_config(database_->connection_string(), fast_settings(), {});
   change(config);
   start(std::move(config));
 }
 
 TestServer::TestServer(std::string database, http::ServerSettings settings, db::DatabaseSettings db_settings) {
-  start(shell::ServerConfig{std::move(database), settings, db_settings});
+  start(shell::default_config(std::move(database), settings, db_settings));
 }
 
 TestServer::TestServer(shell::ServerConfig config) { start(std::move(config)); }
