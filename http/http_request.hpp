@@ -37,6 +37,9 @@ struct HttpRequest {
   // Decided once, by the application's router, before the request is scheduled.
   const Route* route = nullptr;
   RouteClass route_class = RouteClass::Lookup;
+  // The place of the route in its runner's own table, for a runner whose routes are not
+  // the clients' (the admin listener's); -1: none, or the runner has no table of its own.
+  int own_route = -1;
   // Who sends it, decided with the route: the name of its device key and its scope ("read",
   // "write", "adhoc"); both empty while there are no device keys.
   std::string device;

@@ -24,6 +24,12 @@ http::HttpAnswer answer_of(const AdminRoute* route, const http::HttpRequest& req
   return route->answer(request, application);
 }
 
+// The route route() found for the request; nullptr when the path has none.
+const AdminRoute* route_of(const http::HttpRequest& request) {
+  if (request.own_route < 0) return nullptr;
+  return &admin_routes()[static_cast<std::size_t>(request.own_route)];
+}
+
 }  // namespace
 
 const std::vector<AdminRoute>& admin_routes() {
@@ -55,8 +61,13 @@ const AdminRoute* find_admin_route(std::string_view path) {
   return nullptr;
 }
 
-std::optional<http::HttpAnswer> AdminAnswers::run_now_if_free(const http::HttpRequest& request) {
+void AdminAnswers::route(http::HttpRequest& request) {
   const AdminRoute* route = find_admin_route(http::path_of(request.target));
+  request.own_route = route == nullptr ? -1 : static_cast<int>(route - admin_routes().data());
+}
+
+std::optional<http::HttpAnswer> AdminAnswers::run_now_if_free(const http::HttpRequest& request) {
+  const AdminRoute* route = route_of(request);
   if (route == nullptr || !route->on_loop) return std::nullopt;
   return answer_of(route, request, application_);
 }
@@ -64,7 +75,7 @@ std::optional<http::HttpAnswer> AdminAnswers::run_now_if_free(const http::HttpRe
 // A page the client takes coded goes out coded when worth it; the admin listener's
 // budget counts the coding's bytes.
 http::HttpAnswer AdminAnswers::run(const http::HttpRequest& request) {
-  const AdminRoute* route = find_admin_route(http::path_of(request.target));
+  const AdminRoute* route = route_of(request);
   http::HttpAnswer answer = answer_of(route, request, application_);
   const auto options = application_.options().snapshot();
   if (route == nullptr || !route->coded || !options->compression) return answer;

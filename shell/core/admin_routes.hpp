@@ -35,7 +35,8 @@ const AdminRoute* find_admin_route(std::string_view path);
 class AdminAnswers final : public http::RequestRunner {
  public:
   explicit AdminAnswers(Application& application) : application_(application) {}
-  void route(http::HttpRequest&) override {}
+  // Looks the path up once; the request carries its place in the table from then on.
+  void route(http::HttpRequest& request) override;
   std::optional<http::HttpAnswer> run_now_if_free(const http::HttpRequest& request) override;
   http::HttpAnswer run(const http::HttpRequest& request) override;
 
