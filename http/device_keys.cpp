@@ -16,6 +16,8 @@ namespace vantor::http {
 namespace {
 
 constexpr std::string_view kHex = "0123456789abcdef";
+constexpr std::size_t kLongestDeviceName = 64;
+constexpr std::size_t kSha256HexDigits = 64;
 
 std::vector<std::string_view> words_of(std::string_view line) {
   std::vector<std::string_view> words;
@@ -31,13 +33,13 @@ std::vector<std::string_view> words_of(std::string_view line) {
 }
 
 bool is_sha256_hex(std::string_view text) {
-  return text.size() == 64 && text.find_first_not_of(kHex) == std::string_view::npos;
+  return text.size() == kSha256HexDigits && text.find_first_not_of(kHex) == std::string_view::npos;
 }
 
 }  // namespace
 
 bool valid_device_name(std::string_view name) {
-  if (name.empty() || name.size() > 64) return false;
+  if (name.empty() || name.size() > kLongestDeviceName) return false;
   for (const char c : name) {
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     if (!letter && c != '-' && c != '_' && c != '.') return false;
@@ -91,11 +93,14 @@ DeviceKeys DeviceKeys::parse(std::string_view file_text) {
     const std::string where = "keys file line " + std::to_string(number) + ": ";
     if (words.size() != 3) throw std::invalid_argument(where + "not NAME SCOPE SHA256");
     if (!valid_device_name(words[0])) {
-      throw std::invalid_argument(where + "a device name has 1 to 64 letters, digits, '-', '_' or '.'");
+      throw std::invalid_argument(where + "a device name has 1 to " + std::to_string(kLongestDeviceName) +
+                                  " letters, digits, '-', '_' or '.'");
     }
     const auto scope = scope_named(words[1]);
     if (!scope) throw std::invalid_argument(where + "'" + std::string(words[1]) + "' is not read, write or adhoc");
-    if (!is_sha256_hex(words[2])) throw std::invalid_argument(where + "the hash is not 64 lower-case hex digits");
+    if (!is_sha256_hex(words[2]))
+      throw std::invalid_argument(where + "the hash is not " + std::to_string(kSha256HexDigits) +
+                                  " lower-case hex digits");
     if (!names.emplace(std::string(words[0]), number).second) {
       throw std::invalid_argument(where + "device " + std::string(words[0]) + " is named twice");
     }
