@@ -62,7 +62,7 @@ void write_dictionary_metrics(http::PrometheusText& out, const Application& appl
 http::HttpAnswer live_answer(const http::HttpRequest&, Application&) { return text_answer(200, "live\n"); }
 
 http::HttpAnswer ready_answer(const http::HttpRequest&, Application& application) {
-  const std::string reason = not_ready_reason(application);
+  const std::string reason = not_ready_reason(application.pool(), application.probe(), application.upgrading());
   if (!reason.empty()) return text_answer(503, "not ready: " + reason + "\n");
   return text_answer(200, "ready\n");
 }
@@ -70,7 +70,7 @@ http::HttpAnswer ready_answer(const http::HttpRequest&, Application& application
 http::HttpAnswer metrics_answer(const http::HttpRequest&, Application& application) {
   http::PrometheusText out;
   application.metrics().write(out);
-  const std::string reason = not_ready_reason(application);
+  const std::string reason = not_ready_reason(application.pool(), application.probe(), application.upgrading());
   out.gauge("vantor_database_up", "1 while a request would be served now (what /ready says), else 0.",
             reason.empty() ? 1 : 0);
   const db::AttachmentPool& pool = application.pool();

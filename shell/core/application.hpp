@@ -79,7 +79,6 @@ class Application {
 
   db::AttachmentPool& pool() { return *pool_; }
   const db::AttachmentPool& pool() const { return *pool_; }
-  const db::DatabaseSettings& database_settings() const { return config_.db; }
   http::Metrics& metrics() { return metrics_; }
   ConsoleFeed& console() { return feed_; }
   // The API description, made on first asking, then kept; throws when the database

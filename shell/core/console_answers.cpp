@@ -110,7 +110,7 @@ std::string devices_json(const http::DeviceRegistry& devices) {
 std::string state_json(Application& application) {
   const auto uptime =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - application.started());
-  const std::string reason = not_ready_reason(application);
+  const std::string reason = not_ready_reason(application.pool(), application.probe(), application.upgrading());
   const db::AttachmentPool& pool = application.pool();
   const std::size_t idle = pool.idle_count();
   ConsoleFeed& console = application.console();

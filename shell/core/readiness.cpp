@@ -3,26 +3,26 @@
 
 #include <chrono>
 
-#include "shell/core/application.hpp"
+#include "db/attachment_pool.hpp"
+#include "db/link_probe.hpp"
 
 namespace vantor::shell {
 
-std::string not_ready_reason(Application& application) {
-  if (application.upgrading()) return "the schema upgrade runs";
-  const db::LinkProbe* probe = application.probe();
+std::string not_ready_reason(const db::AttachmentPool& pool, const db::LinkProbe* probe, bool upgrading) {
+  if (upgrading) return "the schema upgrade runs";
   if (probe == nullptr) return "starting";
   if (std::string failure = probe->failure(); !failure.empty()) return failure;
   // the next answer is due one interval after the last, and may take up to the probe's
   // time-out: a shorter window would count a healthy link out for a moment every round
-  const auto& settings = application.database_settings();
+  const db::DatabaseSettings& settings = pool.settings();
   const auto age = std::chrono::steady_clock::now() - probe->last_answer();
-  if (application.pool().link_down() || age > settings.probe_interval + settings.probe_timeout) {
+  if (pool.link_down() || age > settings.probe_interval + settings.probe_timeout) {
     return "the database does not answer";
   }
   // requests' round trips the server was not found running: busy ones do not count
-  const std::size_t silent = application.pool().silent_trips();
-  if (silent * 2 > application.pool().size()) {
-    return std::to_string(silent) + " of " + std::to_string(application.pool().size()) +
+  const std::size_t silent = pool.silent_trips();
+  if (silent * 2 > pool.size()) {
+    return std::to_string(silent) + " of " + std::to_string(pool.size()) +
            " attachments get no answer from the database";
   }
   return {};

@@ -3,11 +3,15 @@
 
 #include <string>
 
+namespace vantor::db {
+class AttachmentPool;
+class LinkProbe;
+}  // namespace vantor::db
+
 namespace vantor::shell {
 
-class Application;
-
-// Why a request would not be served now; empty when it would.
-std::string not_ready_reason(Application& application);
+// Why a request would not be served now; empty when it would. The probe is nullptr
+// before start-up.
+std::string not_ready_reason(const db::AttachmentPool& pool, const db::LinkProbe* probe, bool upgrading);
 
 }  // namespace vantor::shell
