@@ -27,7 +27,7 @@ void BuildShare::post_build(const std::string& key) {
   workers_.post(WorkerJob{[this, key] { run_build(key); }, [this, key] { drop_build(key); }, RouteClass::BigList});
 }
 
-std::shared_ptr<const SharedBuild> BuildShare::built(const Group& group) {
+std::shared_ptr<SharedBuild> BuildShare::built(const Group& group) {
   const auto live = std::count_if(group.begin(), group.end(), [](const Member& m) { return !m.gone(); });
   for (const Member& member : group) {
     if (member.gone()) continue;
@@ -42,7 +42,7 @@ std::shared_ptr<const SharedBuild> BuildShare::built(const Group& group) {
       const std::size_t held = made->answer.body.size();
       ByteBudget* answers = &answers_;
       answers->take(held);  // given back when the last sharer lets go
-      return {made.get(), [held, made, answers](const SharedBuild*) mutable {
+      return {made.get(), [held, made, answers](SharedBuild*) mutable {
                 made.reset();
                 answers->release(held);
               }};
@@ -56,7 +56,7 @@ std::shared_ptr<const SharedBuild> BuildShare::built(const Group& group) {
 // Each member in turn, each only while the answer budget has room, as requests that
 // build large answers start only then: a member's answer is its own copy of the build
 // until it is coded or written. The copy counts from before it is made.
-void BuildShare::answer_members(Group& group, const std::shared_ptr<const SharedBuild>& build) {
+void BuildShare::answer_members(Group& group, const std::shared_ptr<SharedBuild>& build) {
   const std::size_t copy = build ? build->answer.body.size() : 0;
   // room as try_take gives it, the build's own bytes (counted while it lives) apart: a
   // copy fits, or nothing else is held and it goes alone
@@ -69,7 +69,7 @@ void BuildShare::answer_members(Group& group, const std::shared_ptr<const Shared
     if (build && member.request.cancellation.get() != build->built_by && !member.gone()) ++shared_;
     try {
       const BudgetHold hold(&answers_, copy);
-      member.done(std::move(member.request), build);
+      member.done(std::move(member.request), build, &member == &group.back());
     } catch (const std::exception&) {  // no memory for its copy: its connection is closed
       member.dropped();
     }
@@ -84,7 +84,7 @@ void BuildShare::run_build(const std::string& key) {
     group = std::move(entry.next);
     entry.building = true;
   }
-  const std::shared_ptr<const SharedBuild> build = group ? built(*group) : nullptr;
+  const std::shared_ptr<SharedBuild> build = group ? built(*group) : nullptr;
   if (group) answer_members(*group, build);
   bool again = false;
   {

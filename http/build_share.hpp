@@ -38,10 +38,12 @@ class BuildShare {
   // A request waiting for a build. done runs on the build's worker with the build (none
   // when it could not be made), one member after another: the answers are made there,
   // not queued again behind the room their own build's bytes take (and not dropped by a
-  // stop that began meanwhile). dropped runs instead when the build is dropped at a stop.
+  // stop that began meanwhile). The last member may take the build's answer instead of a
+  // copy (nobody reads it after): a list built for one request is never copied. dropped
+  // runs instead when the build is dropped at a stop.
   struct Member {
     HttpRequest request;
-    std::function<void(HttpRequest request, std::shared_ptr<const SharedBuild> build)> done;
+    std::function<void(HttpRequest request, std::shared_ptr<SharedBuild> build, bool last)> done;
     std::function<void()> dropped;
     std::function<bool()> gone;  // its client has left: it is not built for
   };
@@ -68,11 +70,11 @@ class BuildShare {
   static constexpr std::chrono::milliseconds kRoomPause{10};
 
   void post_build(const std::string& key);
-  void answer_members(Group& group, const std::shared_ptr<const SharedBuild>& build);
+  void answer_members(Group& group, const std::shared_ptr<SharedBuild>& build);
   void run_build(const std::string& key);
   void drop_build(const std::string& key);
   // The build for group, run for its first member whose client is still there.
-  std::shared_ptr<const SharedBuild> built(const Group& group);
+  std::shared_ptr<SharedBuild> built(const Group& group);
 
   WorkerPool& workers_;
   ByteBudget& answers_;

@@ -146,7 +146,7 @@ std::shared_ptr<SharedBuild> RequestFront::build_shared(const HttpRequest& reque
   return build;
 }
 
-HttpAnswer RequestFront::answer_shared(const HttpRequest& request, const SharedBuild& build) {
+HttpAnswer RequestFront::answer_shared(const HttpRequest& request, SharedBuild& build, bool last) {
   const std::string_view path = path_of(request.target);
   const auto options = server_.options.snapshot();
   RequestLog log;
@@ -155,7 +155,7 @@ HttpAnswer RequestFront::answer_shared(const HttpRequest& request, const SharedB
     log.log("shared the build of " + std::string(path) + " run for " + build.built_for);
   }
   log.append(build.lines);
-  RouteResult result{build.answer, build.outcome};
+  RouteResult result{last ? std::move(build.answer) : HttpAnswer(build.answer), build.outcome};
   return answered(request, path, *request.route, std::move(result), server_, *options, log);
 }
 

@@ -73,7 +73,7 @@ class RequestFront final : public RequestRunner {
   std::shared_ptr<SharedBuild> build_shared(const HttpRequest& request) override;
   // Its own log block (with "shared the build of …" when built for another), coding and
   // counts, as if it had built the answer itself.
-  HttpAnswer answer_shared(const HttpRequest& request, const SharedBuild& build) override;
+  HttpAnswer answer_shared(const HttpRequest& request, SharedBuild& build, bool last) override;
 
  private:
   ServerContext& server_;

@@ -43,8 +43,9 @@ class RequestRunner {
   virtual std::string share_key(const HttpRequest& request) { return {}; }
   // On a worker: the build that requests of one key share, run for request.
   virtual std::shared_ptr<SharedBuild> build_shared(const HttpRequest& request) { return nullptr; }
-  // On a worker: the answer of request from a build it shared.
-  virtual HttpAnswer answer_shared(const HttpRequest& request, const SharedBuild& build) { return {}; }
+  // On a worker: the answer of request from a build it shared; the last of the build's
+  // requests takes the build's answer, the others a copy.
+  virtual HttpAnswer answer_shared(const HttpRequest& request, SharedBuild& build, bool last) { return {}; }
 };
 
 }  // namespace vantor::http

@@ -193,20 +193,20 @@ void Session::join_build(const std::string& key, HttpRequest request) {
   auto self = shared_from_this();
   state_->builds.join(
       key, BuildShare::Member{std::move(request),
-                              [self](HttpRequest request, std::shared_ptr<const SharedBuild> build) {
-                                self->answer_from(request, build);
+                              [self](HttpRequest request, std::shared_ptr<SharedBuild> build, bool last) {
+                                self->answer_from(request, build, last);
                               },
                               [self] { asio::post(self->stream_.get_executor(), [self] { self->close(); }); },
                               [self] { return self->client_gone_.load(); }});
 }
 
 // On a worker, as run: a client that left is not answered.
-void Session::answer_from(const HttpRequest& request, const std::shared_ptr<const SharedBuild>& build) {
+void Session::answer_from(const HttpRequest& request, const std::shared_ptr<SharedBuild>& build, bool last) {
   if (client_gone_ || !build) {
     asio::post(stream_.get_executor(), [self = shared_from_this()] { self->close(); });
     return;
   }
-  post_answer(state_->runner.answer_shared(request, *build));
+  post_answer(state_->runner.answer_shared(request, *build, last));
 }
 
 void Session::post_answer(HttpAnswer answer) {

@@ -51,7 +51,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool run_inline(const HttpRequest& request);
   void run(const HttpRequest& request);
   void join_build(const std::string& key, HttpRequest request);
-  void answer_from(const HttpRequest& request, const std::shared_ptr<const SharedBuild>& build);
+  void answer_from(const HttpRequest& request, const std::shared_ptr<SharedBuild>& build, bool last);
   void watch_for_hang_up();
   void answer_with(HttpAnswer answer);
   void refuse(HttpAnswer answer, std::chrono::milliseconds pause);

@@ -39,7 +39,7 @@ class Shared : public ::testing::Test {
     HttpRequest request;
     request.target = target;
     return {request,
-            [this](HttpRequest request, std::shared_ptr<const SharedBuild> build) {
+            [this](HttpRequest request, std::shared_ptr<SharedBuild> build, bool) {
               std::lock_guard lock(mutex_);
               answered_.push_back({request.target, std::move(build)});
             },
