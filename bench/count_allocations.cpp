@@ -1,6 +1,6 @@
-// Counts the heap allocations of a process it is preloaded into (LD_PRELOAD): every
-// malloc, calloc, realloc and aligned allocation, operator new's included (it calls
-// malloc). Every 10 ms the count so far replaces the file COUNT_ALLOCATIONS_FILE names, so
+// Counts the heap allocations of a process it is preloaded into (LD_PRELOAD): malloc,
+// calloc, realloc, reallocarray, valloc and the aligned ones, operator new's included (it
+// calls malloc). Every 10 ms the count so far replaces the file COUNT_ALLOCATIONS_FILE names, so
 // that a script can take it before and after a run of requests (the server takes the
 // signals a script could send, and a thread of the counter's own is quieter than any).
 #include <fcntl.h>
@@ -19,6 +19,7 @@ void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
 void* __libc_realloc(void* block, std::size_t size);
 void* __libc_memalign(std::size_t alignment, std::size_t size);
+void* __libc_valloc(std::size_t size);
 void __libc_free(void* block);
 }
 
@@ -95,9 +96,26 @@ void* memalign(std::size_t alignment, std::size_t size) noexcept {
 
 void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept { return memalign(alignment, size); }
 
+void* valloc(std::size_t size) noexcept {
+  count();
+  return __libc_valloc(size);
+}
+
+void* reallocarray(void* block, std::size_t count_of, std::size_t size) noexcept {
+  if (size != 0 && count_of > static_cast<std::size_t>(-1) / size) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return realloc(block, count_of * size);
+}
+
 int posix_memalign(void** block, std::size_t alignment, std::size_t size) noexcept {
-  *block = memalign(alignment, size);
-  return *block == nullptr ? ENOMEM : 0;
+  // a power of two and a multiple of a pointer's size, or the call is refused untouched
+  if (alignment == 0 || (alignment & (alignment - 1)) != 0 || alignment % sizeof(void*) != 0) return EINVAL;
+  void* made = memalign(alignment, size);
+  if (made == nullptr) return ENOMEM;
+  *block = made;
+  return 0;
 }
 
 void free(void* block) noexcept { __libc_free(block); }

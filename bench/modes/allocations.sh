@@ -9,9 +9,12 @@ allocations_now() {  # the server's allocations so far (the counter writes them 
   sleep 0.05
   cat "$count_file"
 }
-export LD_PRELOAD=$root/$build/bench/libcount_allocations.so COUNT_ALLOCATIONS_FILE=$count_file
+server_env=(LD_PRELOAD="$root/$build/bench/libcount_allocations.so" COUNT_ALLOCATIONS_FILE="$count_file")
 start_server 10000 "${1:-}"
-unset LD_PRELOAD COUNT_ALLOCATIONS_FILE
+server_env=()
+sleep 0.05
+# a program the counter cannot be preloaded into (linked statically, sanitized) writes no count
+[ -s "$count_file" ] || { echo "the allocation counter is not in the server" >&2; exit 1; }
 wrk_price 10000 16 >/dev/null  # the attachments opened, the statements prepared
 echo "| load | requests | allocations | per request |"
 echo "|---|---|---|---|"

@@ -24,6 +24,7 @@ done
 
 server_dir=$(mktemp -d)
 server_pid=""
+server_env=()  # NAME=VALUE settings for the server's process alone
 stop_server() { [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null; server_pid=""; }
 trap 'stop_server; rm -rf "$server_dir"' EXIT
 start_server() {  # start_server ITEMS [PROGRAM]
@@ -31,7 +32,7 @@ start_server() {  # start_server ITEMS [PROGRAM]
   cp "${2:-$build/vantor-server}" "$server_dir/vantor-server"
   echo "localhost:$data/items-$1.fdb" > "$server_dir/ip.txt"
   echo $port > "$server_dir/port.txt"
-  (cd "$server_dir" && exec ./vantor-server </dev/null >/dev/null 2>&1) &
+  (cd "$server_dir" && exec env "${server_env[@]}" ./vantor-server </dev/null >/dev/null 2>&1) &
   server_pid=$!
   for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$port/nothing" && return 0; sleep 0.1; done
   echo "the server did not start" >&2; exit 1
