@@ -18,6 +18,19 @@ int value_of(char c) {
   return -1;
 }
 
+// Three bytes (fewer at the end: count) as big-endian 24 bits.
+unsigned group_of(std::string_view bytes, std::size_t at, std::size_t count) {
+  unsigned value = 0;
+  for (std::size_t k = 0; k < 3; ++k) value = value << 8 | (k < count ? static_cast<unsigned char>(bytes[at + k]) : 0u);
+  return value;
+}
+
+// The first characters of a group of 24 bits in alphabet: 4 for three bytes, 2 or 3 for
+// the one or two bytes at the end.
+void append_group(const char* alphabet, unsigned value, std::size_t characters, std::string& out) {
+  for (std::size_t k = 0; k < characters; ++k) out.push_back(alphabet[value >> (18 - 6 * k) & 63]);
+}
+
 }  // namespace
 
 void append_base64(std::string_view bytes, std::string& out) {
@@ -25,12 +38,7 @@ void append_base64(std::string_view bytes, std::string& out) {
   std::size_t in_line = 0;
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
-    const unsigned value = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                           static_cast<unsigned char>(bytes[i + 2]);
-    out.push_back(kAlphabet[value >> 18 & 63]);
-    out.push_back(kAlphabet[value >> 12 & 63]);
-    out.push_back(kAlphabet[value >> 6 & 63]);
-    out.push_back(kAlphabet[value & 63]);
+    append_group(kAlphabet, group_of(bytes, i, 3), 4, out);
     in_line += 3;
     if (in_line == kBytesPerLine) {
       out += "\r\n";
@@ -39,12 +47,8 @@ void append_base64(std::string_view bytes, std::string& out) {
   }
   const std::size_t rest = bytes.size() - i;
   if (rest > 0) {
-    unsigned value = static_cast<unsigned char>(bytes[i]) << 16;
-    if (rest == 2) value |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    out.push_back(kAlphabet[value >> 18 & 63]);
-    out.push_back(kAlphabet[value >> 12 & 63]);
-    out.push_back(rest == 2 ? kAlphabet[value >> 6 & 63] : '=');
-    out.push_back('=');
+    append_group(kAlphabet, group_of(bytes, i, rest), rest + 1, out);
+    out.append(3 - rest, '=');
   }
 }
 
@@ -58,19 +62,9 @@ std::string url_safe_base64(std::string_view bytes) {
   std::string out;
   out.reserve((bytes.size() * 4 + 2) / 3);
   std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const unsigned value = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                           static_cast<unsigned char>(bytes[i + 2]);
-    for (int shift = 18; shift >= 0; shift -= 6) out.push_back(kUrlSafe[value >> shift & 63]);
-  }
+  for (; i + 3 <= bytes.size(); i += 3) append_group(kUrlSafe, group_of(bytes, i, 3), 4, out);
   const std::size_t rest = bytes.size() - i;
-  if (rest > 0) {
-    unsigned value = static_cast<unsigned char>(bytes[i]) << 16;
-    if (rest == 2) value |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    out.push_back(kUrlSafe[value >> 18 & 63]);
-    out.push_back(kUrlSafe[value >> 12 & 63]);
-    if (rest == 2) out.push_back(kUrlSafe[value >> 6 & 63]);
-  }
+  if (rest > 0) append_group(kUrlSafe, group_of(bytes, i, rest), rest + 1, out);  // unpadded
   return out;
 }
 
