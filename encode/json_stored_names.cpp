@@ -9,7 +9,7 @@
 namespace vantor::encode {
 namespace {
 
-struct Column {
+struct StoredColumn {
   std::string key;  // "name":
   bool text;
 };
@@ -22,7 +22,7 @@ double blob_number(db::RowSource& rows, std::size_t index, const db::ColumnInfo&
   return *value;
 }
 
-void append_value(db::RowSource& rows, std::size_t index, const Column& column, const db::ColumnInfo& info,
+void append_value(db::RowSource& rows, std::size_t index, const StoredColumn& column, const db::ColumnInfo& info,
                   std::string& out) {
   const db::Cell& cell = rows.cell(index);
   if (column.text) {
@@ -48,9 +48,9 @@ std::vector<AnswerKey> stored_names_of(const std::vector<db::ColumnInfo>& column
 
 std::string MYJASONall(db::RowSource& rows, EncoderSink& sink) {
   const auto& infos = rows.columns();
-  std::vector<Column> columns;
+  std::vector<StoredColumn> columns;
   for (const auto& key : stored_names_of(infos)) {  // the rule the API description states
-    Column column{{}, key.form == ValueForm::Text};
+    StoredColumn column{{}, key.form == ValueForm::Text};
     append_json_string(key.key, column.key);
     column.key.push_back(':');
     columns.push_back(std::move(column));

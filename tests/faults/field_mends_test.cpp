@@ -20,7 +20,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr const char* kWhqty = "/whqty?code=A100";
+constexpr const char* kMendedWhqty = "/whqty?code=A100";
 
 shell::ServerConfig with_admin(std::string database) {
   shell::ServerConfig config = shell::default_config(std::move(database), TestServer::fast_settings(), {});
@@ -84,7 +84,7 @@ TEST(AdminListener, OnlyTheAllowedReachIt) {
 // "GET http://host/whqty?... HTTP/1.1" is read as its path and query, with or without Host.
 TEST(RequestTarget, AnAbsoluteFormTargetGetsTheAnswerOfItsPath) {
   TestServer server;
-  const std::string expected = server.body(kWhqty);
+  const std::string expected = server.body(kMendedWhqty);
   ASSERT_EQ(expected.rfind(R"([{"item")", 0), 0u);
   for (const char* request : {"GET http://shop.example:8080/whqty?code=A100 HTTP/1.1\r\nHost: x\r\n\r\n",
                               "GET HTTP://shop.example/whqty?code=A100 HTTP/1.1\r\nConnection: close\r\n\r\n"}) {
@@ -144,7 +144,7 @@ TEST(BodyBudget, BodiesWaitForRoomWithoutTheirTimeRunningOut) {
   }
   std::this_thread::sleep_for(300ms);
   EXPECT_LE(server.server().body_bytes_held(), settings.body_budget);
-  EXPECT_EQ(server.body(kWhqty).rfind(R"([{"item")", 0), 0u);  // a request without a body goes on
+  EXPECT_EQ(server.body(kMendedWhqty).rfind(R"([{"item")", 0), 0u);  // a request without a body goes on
   for (auto& client : waiting) {
     const auto answer = client->read(true, 60s);
     ASSERT_TRUE(answer);

@@ -21,14 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-RawResponse ask(std::uint16_t port, const std::string& request_line, const std::string& headers = {}) {
-  RawClient client(port);
-  client.send(request_line + " HTTP/1.1\r\nHost: x\r\n" + headers + "Connection: close\r\n\r\n");
-  auto answer = client.read();
-  if (!answer) throw std::runtime_error("no answer to " + request_line);
-  return *answer;
-}
-
 // Answers coded however small, so that the test database's lists are coded.
 void compression_on(shell::ServerConfig& config) {
   config.options.compression = true;

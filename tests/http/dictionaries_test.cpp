@@ -26,14 +26,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kBrowser = "Accept-Encoding: gzip, deflate, br, zstd, dcz\r\n";
 
-RawResponse ask(std::uint16_t port, const std::string& request_line, const std::string& headers = {}) {
-  RawClient client(port);
-  client.send(request_line + " HTTP/1.1\r\nHost: x\r\n" + headers + "Connection: close\r\n\r\n");
-  auto answer = client.read(!request_line.starts_with("HEAD"));
-  if (!answer) throw std::runtime_error("no answer to " + request_line);
-  return *answer;
-}
-
 std::string available(std::string_view bytes) {
   std::string text = encode::StreamToBase64(http::sha256_of(bytes));
   text.erase(text.find_last_not_of("\r\n") + 1);

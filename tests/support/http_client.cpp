@@ -137,6 +137,14 @@ std::optional<RawResponse> http_get(std::uint16_t port, std::string_view target)
   return client.read();
 }
 
+RawResponse ask(std::uint16_t port, const std::string& request_line, const std::string& headers) {
+  RawClient client(port);
+  client.send(request_line + " HTTP/1.1\r\nHost: x\r\n" + headers + "Connection: close\r\n\r\n");
+  auto answer = client.read(!request_line.starts_with("HEAD"));
+  if (!answer) throw std::runtime_error("no answer to " + request_line);
+  return *answer;
+}
+
 std::string url_escape(std::string_view text) {
   static const char* kHex = "0123456789ABCDEF";
   std::string out;

@@ -55,6 +55,9 @@ class RawClient {
 
 // One GET with "Connection: close"; the answer, or nullopt when none came.
 std::optional<RawResponse> http_get(std::uint16_t port, std::string_view target);
+// One request ("GET /x") with headers (each line ending in CR LF) and "Connection:
+// close"; its answer whole (a HEAD's without a body). Throws when none comes.
+RawResponse ask(std::uint16_t port, const std::string& request_line, const std::string& headers = {});
 // Percent-escapes every byte that is not unreserved.
 std::string url_escape(std::string_view text);
 

@@ -6,7 +6,7 @@
 namespace vantor::test {
 namespace {
 
-TestServer& server() {
+TestServer& catalogue_server() {
   static TestServer instance;
   return instance;
 }
@@ -33,18 +33,18 @@ TEST(CatalogueEndpoints, SmallListsByTheirExactAnswers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
-    EXPECT_EQ(server().body(c.target), c.body);
+    EXPECT_EQ(catalogue_server().body(c.target), c.body);
   }
 }
 
 TEST(CatalogueEndpoints, PictureIsBase64WithLineBreaksAndEscapedSlashes) {
-  const auto response = server().get("/product_images?code=A100");
+  const auto response = catalogue_server().get("/product_images?code=A100");
   EXPECT_EQ(response.body.substr(0, 30), R"([{"sid":"A100","image":"\/9j\/)");
   EXPECT_NE(response.body.find("\r\n"), std::string::npos);
   EXPECT_EQ(response.body.substr(response.body.size() - 3), "\"}]");
-  const auto entries = server().log().last();
+  const auto entries = catalogue_server().log().last();
   EXPECT_EQ(entries.back().substr(0, 28), R"([{"sid":"A100","image":"/9j/)");  // the echo is unescaped
-  ASSERT_TRUE(server().log().blocks().back().picture);
+  ASSERT_TRUE(catalogue_server().log().blocks().back().picture);
 }
 
 TEST(CatalogueEndpoints, ProductTakesItsWarehouseFromTheFirstParameter) {
@@ -53,17 +53,18 @@ TEST(CatalogueEndpoints, ProductTakesItsWarehouseFromTheFirstParameter) {
       R"("price":3.00,"qty":30.00,"updateted_at":"2024-03-01","brand_id":"Grain","category_id":"Food",)"
       R"("discount":0.00,"currid":1.00,"vat":0.00,"pricevat":3.00,"subcat2":" ","reserve":0.00,)"
       R"("barcode4":"DUP1","yesno":"YES"})";
-  EXPECT_EQ(server().body("/product?w=002"), "[" + b100 + "]");  // "w=0" dropped: warehouse "02"
-  const std::string for_00 = server().body("/product");
-  EXPECT_EQ(server().body("/product?wh="), for_00);
+  EXPECT_EQ(catalogue_server().body("/product?w=002"), "[" + b100 + "]");  // "w=0" dropped: warehouse "02"
+  const std::string for_00 = catalogue_server().body("/product");
+  EXPECT_EQ(catalogue_server().body("/product?wh="), for_00);
   EXPECT_NE(for_00.find(R"("id":"A300")"), std::string::npos);
   EXPECT_EQ(for_00.find(R"("id":"A200")"), std::string::npos);  // its stock there is 0
-  EXPECT_NE(server().body("/product?wh=002").find(R"("id":"A100","product_name":"Green Tea")"), std::string::npos);
-  EXPECT_EQ(server().body("/product?wh=0001"), "Some Error !!");  // longer than the procedure's parameter
+  EXPECT_NE(catalogue_server().body("/product?wh=002").find(R"("id":"A100","product_name":"Green Tea")"),
+            std::string::npos);
+  EXPECT_EQ(catalogue_server().body("/product?wh=0001"), "Some Error !!");  // longer than the procedure's parameter
 }
 
 TEST(CatalogueEndpoints, ProductdateReadsAYearFirstDate) {
-  const std::string body = server().body("/productdate?fromdt=2024-03-01");
+  const std::string body = catalogue_server().body("/productdate?fromdt=2024-03-01");
   EXPECT_EQ(
       body,
       R"([{"pricevat":3.00,"id":"B100","product_name":"Rice","description":"Long grain","product_code":"B100",)"
@@ -72,26 +73,26 @@ TEST(CatalogueEndpoints, ProductdateReadsAYearFirstDate) {
       R"("description":" ","product_code":"B200","cost":1.00,"currid":1.00,"price":2.00,"discount":0.00,)"
       R"("qty":20.00,"updateted_at":"2024-03-02","brand_id":"Grain","category_id":"Food","vat":0.00}])");
   // C100 is newer but has no stock movement; it is in the full list
-  EXPECT_NE(server().body("/product2").find(R"("id":"C100")"), std::string::npos);
-  EXPECT_EQ(server().body("/productdate?fromdt=15/01/2024"), "Some Error !!");
-  EXPECT_EQ(server().body("/productdate"), "Some Error !!");
+  EXPECT_NE(catalogue_server().body("/product2").find(R"("id":"C100")"), std::string::npos);
+  EXPECT_EQ(catalogue_server().body("/productdate?fromdt=15/01/2024"), "Some Error !!");
+  EXPECT_EQ(catalogue_server().body("/productdate"), "Some Error !!");
 }
 
 TEST(CatalogueEndpoints, ListsWithDeclaredColumns) {
-  const std::string prices = server().body("/pricesgr");
+  const std::string prices = catalogue_server().body("/pricesgr");
   EXPECT_TRUE(prices.starts_with(
       R"([{"item":"A100","priceid":0.00,"price":2.50,"discount":0.00,"currid":1.00,"vat":11.00,"pricevat":2.77},)"))
       << prices;
-  const std::string producta = server().body("/producta");
+  const std::string producta = catalogue_server().body("/producta");
   EXPECT_EQ(producta.find(R"("id":"A400")"), std::string::npos);  // marked NO
   EXPECT_TRUE(producta.starts_with(
       R"([{"id":"0000","product_name":"Unknown code","description":" ","product_code":"0000","cost":0.00,)"))
       << producta;
-  const std::string product2 = server().body("/product2");
+  const std::string product2 = catalogue_server().body("/product2");
   EXPECT_EQ(product2.find("proformaqty"), std::string::npos);
   EXPECT_NE(product2.find(R"("id":"A400")"), std::string::npos);
   // the big lists are not echoed into the log
-  EXPECT_EQ(server().log().last().back().rfind("Count: ", 0), 0u);
+  EXPECT_EQ(catalogue_server().log().last().back().rfind("Count: ", 0), 0u);
 }
 
 }  // namespace
