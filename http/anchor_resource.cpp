@@ -6,6 +6,7 @@
 #include <string>
 
 #include "http/list_anchors.hpp"
+#include "http/request_head.hpp"
 #include "http/route_table.hpp"
 #include "text/ascii.hpp"
 #include "text/hex.hpp"
@@ -55,21 +56,22 @@ void code_for(const HttpRequest& request, const Anchor& anchor, const RequestOpt
 
 }  // namespace
 
-RouteResult anchor_resource(const HttpRequest& request, std::string_view path, const RequestOptions& options,
-                            const CodingPlace& place, RequestLog& log) {
-  const std::optional<Anchor> anchor = requested(path, *place.anchors);
+void anchor_resource(Exchange& exchange, const CodingPlace& place) {
+  logged_request(exchange);
+  const std::optional<Anchor> anchor = requested(exchange.path, *place.anchors);
   std::shared_ptr<const std::string> bytes = anchor ? place.anchors->bytes_of(*anchor) : nullptr;
   if (!bytes) {
-    log.failure("no such anchor is held");
-    return {not_held(), Outcome::Failure};
+    exchange.log.failure("no such anchor is held");
+    exchange.answer_with({not_held(), Outcome::Failure});
+    return;
   }
   HttpAnswer answer(std::string(encode::kJsonContentType), *bytes);
   bytes.reset();
   answer.headers.emplace_back("Use-As-Dictionary",
                               "match=\"" + std::string(find_route("/" + anchor->route).path) + "\"");
   answer.headers.emplace_back("Cache-Control", "max-age=31536000, immutable");
-  code_for(request, *anchor, options, place, answer, log);
-  return {std::move(answer), Outcome::Data};
+  code_for(exchange.request, *anchor, exchange.options, place, answer, exchange.log);
+  exchange.answer_with({std::move(answer), Outcome::Data});
 }
 
 }  // namespace vantor::http

@@ -6,15 +6,11 @@
 // the change. An anchor the server does not hold (dropped, or never made): 404, no body.
 #pragma once
 
-#include <string_view>
-
 #include "http/answer_coding.hpp"
-#include "http/request_context.hpp"
-#include "http/route_run.hpp"
+#include "http/exchange.hpp"
 
 namespace vantor::http {
 
-RouteResult anchor_resource(const HttpRequest& request, std::string_view path, const RequestOptions& options,
-                            const CodingPlace& place, RequestLog& log);
+void anchor_resource(Exchange& exchange, const CodingPlace& place);
 
 }  // namespace vantor::http

@@ -8,7 +8,7 @@
 #include "db/session.hpp"
 #include "http/keyed_write.hpp"
 #include "http/param_list.hpp"
-#include "http/request_record.hpp"
+#include "http/request_head.hpp"
 #include "http/route_table.hpp"
 
 namespace vantor::http {
@@ -36,15 +36,15 @@ void settle_later(const std::exception& failure, const Route& route, const Param
 
 // The one place where a failure becomes an answer: a database that cannot be reached
 // gives the empty answer, any other failure "Some Error !!". The operator reads why.
-}  // namespace
-
-RouteResult run_route(const HttpRequest& request, std::string_view path, const Route& route, db::DbSession& session,
-                      ServerContext& server, const RequestOptions& options, RequestLog& log) {
-  const ParamList params = logged_request(request, path, log);
+// The route's result, or the answer its failure gives.
+RouteResult result_of(Exchange& exchange, db::DbSession& session, ServerContext& server) {
+  const HttpRequest& request = exchange.request;
+  RequestLog& log = exchange.log;
+  const ParamList params = logged_request(exchange);
   std::optional<WriteKey> key;
   try {
-    RequestContext ctx{params, session, log, options, *request.cancellation};
-    return run_with_key(ctx, route, request, server, key);
+    RequestContext ctx{params, session, log, exchange.options, *request.cancellation};
+    return run_with_key(ctx, exchange.route, request, server, key);
   } catch (const WriteKeyRefused& refused) {
     log.failure(refused.what());
     const encode::FinishedAnswer error = encode::error_answer();
@@ -55,41 +55,51 @@ RouteResult run_route(const HttpRequest& request, std::string_view path, const R
   } catch (const std::exception& failure) {
     log.failure(failure);
     if (db::lock_conflict(failure)) server.metrics.count_lock_timeout();
-    settle_later(failure, route, params, request, server, key);
+    settle_later(failure, exchange.route, params, request, server, key);
     if (session.unreachable(failure)) return {encode::empty_answer(), Outcome::Empty};
     return {encode::error_answer(), Outcome::Failure};
   }
 }
 
-// The caller's own statements while the operator has closed them.
-RouteResult closed_route(const HttpRequest& request, std::string_view path, const Route& route,
-                         const RequestOptions& options, RequestLog& log) {
-  logged_request(request, path, log);
-  log.failure("statements of the caller are closed (adhoc = off)");
-  const bool echo = route.echoed && options.echo;
-  return {encode::FinishResponse(std::string(kFallbackAnswer), encode::AnswerKind::Json, echo, log), Outcome::Fallback};
-}
-
-RouteResult borrow_and_run(const HttpRequest& request, std::string_view path, const Route& route, ServerContext& server,
-                           const RequestOptions& options, RequestLog& log) {
+// The borrowed attachment's run, or the answer a refused wait or borrow gives.
+RouteResult borrowed_result(Exchange& exchange, ServerContext& server) {
   // requests run while the schema upgrade does not; one asked for goes first, but a
   // request waits for it no longer than a lock
   std::shared_lock hold(server.gate, std::defer_lock);
-  if (!hold.try_lock_until(request.arrived + server.pool.settings().lock_timeout)) {
-    logged_request(request, path, log);
-    log.failure("the schema upgrade held the request off for the whole lock timeout");
+  if (!hold.try_lock_until(exchange.request.arrived + server.pool.settings().lock_timeout)) {
+    logged_request(exchange);
+    exchange.log.failure("the schema upgrade held the request off for the whole lock timeout");
     return {encode::error_answer(), Outcome::Failure};
   }
-  InFlight::Entry running(server.in_flight, route.label);
+  InFlight::Entry running(server.in_flight, exchange.route.label);
   std::optional<db::AttachmentPool::Lease> lease;
   try {
-    lease.emplace((route.client_statement() ? server.adhoc_pool : server.pool).borrow());
+    lease.emplace((exchange.route.client_statement() ? server.adhoc_pool : server.pool).borrow());
   } catch (const std::exception& failure) {
-    log.failure(failure);
+    exchange.log.failure(failure);
     return {encode::empty_answer(), Outcome::Empty};
   }
-  db::DbSession session(**lease, request.arrived);
-  return run_route(request, path, route, session, server, options, log);
+  db::DbSession session(**lease, exchange.request.arrived);
+  return result_of(exchange, session, server);
+}
+
+}  // namespace
+
+void run_route(Exchange& exchange, db::DbSession& session, ServerContext& server) {
+  exchange.answer_with(result_of(exchange, session, server));
+}
+
+void closed_route(Exchange& exchange) {
+  logged_request(exchange);
+  exchange.log.failure("statements of the caller are closed (adhoc = off)");
+  const bool echo = exchange.route.echoed && exchange.options.echo;
+  exchange.answer_with(
+      {encode::FinishResponse(std::string(kFallbackAnswer), encode::AnswerKind::Json, echo, exchange.log),
+       Outcome::Fallback});
+}
+
+void borrow_and_run(Exchange& exchange, ServerContext& server) {
+  exchange.answer_with(borrowed_result(exchange, server));
 }
 
 }  // namespace vantor::http

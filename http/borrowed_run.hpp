@@ -4,24 +4,19 @@
 // the empty answer, any other failure "Some Error !!"; the operator reads why.
 #pragma once
 
-#include <string_view>
-
 #include "db/session.hpp"
-#include "http/request_front.hpp"
-#include "http/route_run.hpp"
+#include "http/exchange.hpp"
+#include "http/server_context.hpp"
 
 namespace vantor::http {
 
 // On a worker: waits for the gate (up to the lock timeout after arrival) and for an
 // attachment of the route's pool, then runs the route.
-RouteResult borrow_and_run(const HttpRequest& request, std::string_view path, const Route& route, ServerContext& server,
-                           const RequestOptions& options, RequestLog& log);
+void borrow_and_run(Exchange& exchange, ServerContext& server);
 // The route on an attachment the caller holds (a lookup run on its loop).
-RouteResult run_route(const HttpRequest& request, std::string_view path, const Route& route, db::DbSession& session,
-                      ServerContext& server, const RequestOptions& options, RequestLog& log);
+void run_route(Exchange& exchange, db::DbSession& session, ServerContext& server);
 // The caller's own statements while the operator has closed them: the fallback answer,
 // without the database.
-RouteResult closed_route(const HttpRequest& request, std::string_view path, const Route& route,
-                         const RequestOptions& options, RequestLog& log);
+void closed_route(Exchange& exchange);
 
 }  // namespace vantor::http

@@ -88,14 +88,14 @@ void count(const CodingOutcome& coded, Metrics& metrics) {
   }
 }
 
-}  // namespace
-
-Outcome code_for_client(const HttpRequest& request, const Route& route, Outcome outcome, HttpAnswer& answer,
-                        const RequestOptions& options, const CodingPlace& place, Metrics& metrics, RequestLog& log) {
-  CodingAsk ask = ask_for(request, route, outcome, options);
+// The answer coded, or as it would go to a client that takes none, or the error answer.
+Outcome coded_or_failed(Exchange& exchange, const CodingPlace& place, Metrics& metrics) {
+  CodingAsk ask = ask_for(exchange.request, exchange.route, exchange.outcome, exchange.options);
   std::string key;
-  const std::optional<ListAsk> list = list_ask(request, route, options, place, key);
+  const std::optional<ListAsk> list = list_ask(exchange.request, exchange.route, exchange.options, place, key);
   if (list) ask.list = &*list;
+  HttpAnswer& answer = exchange.answer;
+  RequestLog& log = exchange.log;
   std::string why;
   std::optional<CodingOutcome> coded = tried(answer, ask, place, why);
   if (!coded) {
@@ -110,7 +110,16 @@ Outcome code_for_client(const HttpRequest& request, const Route& route, Outcome 
   count(*coded, metrics);
   if (!coded->line.empty()) log.log(coded->line);
   if (!coded->anchor_line.empty()) log.log(coded->anchor_line);
-  return outcome;
+  return exchange.outcome;
+}
+
+}  // namespace
+
+void code_for_client(Exchange& exchange, const CodingPlace& place, Metrics& metrics) {
+  const std::string& accept_encoding = exchange.request.accept_encoding;
+  metrics.count_coding_asked(encode::chosen_coding(accept_encoding));
+  if (!accept_encoding.empty()) metrics.count_codings_named(encode::named_codings(accept_encoding));
+  if (exchange.options.compression) exchange.outcome = coded_or_failed(exchange, place, metrics);
 }
 
 }  // namespace vantor::http

@@ -7,21 +7,17 @@
 #pragma once
 
 #include "http/answer_coding.hpp"
+#include "http/exchange.hpp"
 #include "http/metrics.hpp"
-#include "http/request_context.hpp"
-#include "http/request_log.hpp"
 
 namespace vantor::http {
 
-struct Route;
-
-// Codes answer for the client, and gives the outcome it then has: outcome as given, or
-// Failure when even its uncoded answer could not be made (it is then the error answer).
+// The coding stage: counts the codings the client asked for, and with compression on codes
+// the exchange's answer for the client. Its outcome stays as it came, or becomes Failure
+// when even the uncoded answer could not be made (it is then the error answer).
 // Whatever it was built on (an event loop or a worker), the same request gets the same
 // representation: a route that may run on a loop has only answers up to kLoopCodingBound
 // coded. A coding's failure is not thrown on: the operator reads why in the log block.
-[[nodiscard]] Outcome code_for_client(const HttpRequest& request, const Route& route, Outcome outcome,
-                                      HttpAnswer& answer, const RequestOptions& options, const CodingPlace& place,
-                                      Metrics& metrics, RequestLog& log);
+void code_for_client(Exchange& exchange, const CodingPlace& place, Metrics& metrics);
 
 }  // namespace vantor::http

@@ -11,11 +11,14 @@
 #include "http/anchor_resource.hpp"
 #include "http/borrowed_run.hpp"
 #include "http/build_share.hpp"
+#include "http/client_coding.hpp"
 #include "http/device_admission.hpp"
+#include "http/exchange.hpp"
 #include "http/keyed_write.hpp"
 #include "http/list_anchors.hpp"
 #include "http/list_key.hpp"
 #include "http/param_list.hpp"
+#include "http/request_head.hpp"
 #include "http/request_record.hpp"
 #include "http/route_run.hpp"
 #include "http/route_table.hpp"
@@ -24,17 +27,21 @@
 namespace vantor::http {
 namespace {
 
-// An anchor: from its folder, without the database.
-RouteResult served_anchor(const HttpRequest& request, std::string_view path, ServerContext& server,
-                          const RequestOptions& options, RequestLog& log) {
-  logged_request(request, path, log);
-  return anchor_resource(request, path, options, server.coding, log);
+// The last two stages of every request: its answer coded for the client, and what is kept
+// of it (counts, access line, log block).
+HttpAnswer finished(Exchange& exchange, ServerContext& server) {
+  code_for_client(exchange, server.coding, server.metrics);
+  published(exchange, server);
+  return std::move(exchange.answer);
 }
 
-// The request's result, counted, logged and published.
-HttpAnswer answered(const HttpRequest& request, std::string_view path, const Route& route, RouteResult result,
-                    ServerContext& server, const RequestOptions& options, RequestLog& log) {
-  return published(request, path, route, std::move(result.answer), result.outcome, server, options, log);
+// A request refused before it ran, with the answer and the reason the operator reads.
+HttpAnswer refused(const HttpRequest& request, ServerContext& server, RouteResult refusal, std::string_view why) {
+  Exchange exchange(request, server.options.snapshot());
+  logged_request(exchange);
+  exchange.log.failure(why);
+  exchange.answer_with(std::move(refusal));
+  return finished(exchange, server);
 }
 
 }  // namespace
@@ -51,15 +58,15 @@ HttpAnswer IdHTTPServer1CommandGet(const HttpRequest& request, ServerContext& se
     route_request(routed);
     return IdHTTPServer1CommandGet(routed, server);
   }
-  const std::string_view path = path_of(request.target);
-  const Route& route = *request.route;
-  RequestLog log;
-  const auto options = server.options.snapshot();  // the request's, from start to end
-  RouteResult result = &route == &anchor_route() ? served_anchor(request, path, server, *options, log)
-                       : route.client_statement() && options->adhoc == AdhocMode::Off
-                           ? closed_route(request, path, route, *options, log)
-                           : borrow_and_run(request, path, route, server, *options, log);
-  return answered(request, path, route, std::move(result), server, *options, log);
+  Exchange exchange(request, server.options.snapshot());  // its options, from start to end
+  if (&exchange.route == &anchor_route()) {
+    anchor_resource(exchange, server.coding);
+  } else if (exchange.route.client_statement() && exchange.options.adhoc == AdhocMode::Off) {
+    closed_route(exchange);
+  } else {
+    borrow_and_run(exchange, server);
+  }
+  return finished(exchange, server);
 }
 
 void RequestFront::route(HttpRequest& request) {
@@ -83,34 +90,28 @@ Admission RequestFront::admit(HttpRequest& request) {
   if (check.refusal == 0) return {std::nullopt, std::move(check.hold)};
   const bool device_refused = check.refusal == 401 || check.refusal == 403 || check.refusal == 429;
   if (server_.devices != nullptr && device_refused) server_.devices->count_refusal(check.refusal);
-  RequestLog log;
-  logged_request(request, path_of(request.target), log);
-  log.failure(check.why);
-  RouteResult refused{refusal_answer(check.refusal), Outcome::Failure};
-  return {answered(request, path_of(request.target), *request.route, std::move(refused), server_, *options, log),
-          nullptr, check.refusal == 429 ? kTooManyPause : std::chrono::milliseconds(0)};
+  return {refused(request, server_, {refusal_answer(check.refusal), Outcome::Failure}, check.why), nullptr,
+          check.refusal == 429 ? kTooManyPause : std::chrono::milliseconds(0)};
 }
 
 std::optional<HttpAnswer> RequestFront::run_now_if_free(const HttpRequest& request) {
   if (request.route == nullptr || request.may_wait_on_lock()) return std::nullopt;
-  const std::string_view path = path_of(request.target);
-  const Route& route = *request.route;
   std::shared_lock hold(server_.gate, std::try_to_lock);
   if (!hold.owns_lock()) return std::nullopt;
-  RequestLog log;
-  const auto options = server_.options.snapshot();  // the request's, from start to end
+  Exchange exchange(request, server_.options.snapshot());  // its options, from start to end
   std::optional<db::AttachmentPool::Lease> lease;
   try {
     if (auto free = server_.pool.try_borrow()) lease.emplace(std::move(*free));
   } catch (const std::exception& failure) {
-    log.failure(failure);
-    return answered(request, path, route, {encode::empty_answer(), Outcome::Empty}, server_, *options, log);
+    exchange.log.failure(failure);
+    exchange.answer_with({encode::empty_answer(), Outcome::Empty});
+    return finished(exchange, server_);
   }
   if (!lease) return std::nullopt;
-  InFlight::Entry running(server_.in_flight, route.label);
+  InFlight::Entry running(server_.in_flight, exchange.route.label);
   db::DbSession session(**lease, request.arrived);
-  return answered(request, path, route, run_route(request, path, route, session, server_, *options, log), server_,
-                  *options, log);
+  run_route(exchange, session, server_);
+  return finished(exchange, server_);
 }
 
 std::string RequestFront::share_key(const HttpRequest& request) {
@@ -125,16 +126,14 @@ std::string RequestFront::share_key(const HttpRequest& request) {
 }
 
 std::shared_ptr<SharedBuild> RequestFront::build_shared(const HttpRequest& request) {
-  const std::string_view path = path_of(request.target);
-  const auto options = server_.options.snapshot();
+  Exchange exchange(request, server_.options.snapshot());
   RequestLog head;
-  logged_request(request, path, head);
-  RequestLog log;
-  RouteResult result = borrow_and_run(request, path, *request.route, server_, *options, log);
-  LogBlock block = log.take();
+  logged_request(request, exchange.path, head);
+  borrow_and_run(exchange, server_);
+  LogBlock block = exchange.log.take();
   auto build = std::make_shared<SharedBuild>();
-  build->answer = std::move(result.answer);
-  build->outcome = result.outcome;
+  build->answer = std::move(exchange.answer);
+  build->outcome = exchange.outcome;
   // the head is the sharers' own; a request that failed before it logged one has none
   const std::vector<std::string> head_lines = head.take().entries;
   const bool headed = block.entries.size() >= head_lines.size() &&
@@ -147,16 +146,14 @@ std::shared_ptr<SharedBuild> RequestFront::build_shared(const HttpRequest& reque
 }
 
 HttpAnswer RequestFront::answer_shared(const HttpRequest& request, SharedBuild& build, bool last) {
-  const std::string_view path = path_of(request.target);
-  const auto options = server_.options.snapshot();
-  RequestLog log;
-  logged_request(request, path, log);
+  Exchange exchange(request, server_.options.snapshot());
+  logged_request(exchange);
   if (build.built_by != request.cancellation.get()) {
-    log.log("shared the build of " + std::string(path) + " run for " + build.built_for);
+    exchange.log.log("shared the build of " + std::string(exchange.path) + " run for " + build.built_for);
   }
-  log.append(build.lines);
-  RouteResult result{last ? std::move(build.answer) : HttpAnswer(build.answer), build.outcome};
-  return answered(request, path, *request.route, std::move(result), server_, *options, log);
+  exchange.log.append(build.lines);
+  exchange.answer_with({last ? std::move(build.answer) : HttpAnswer(build.answer), build.outcome});
+  return finished(exchange, server_);
 }
 
 }  // namespace vantor::http

@@ -5,41 +5,11 @@
 #include <memory>
 #include <optional>
 
-#include "db/attachment_pool.hpp"
-#include "db/upgrade_gate.hpp"
-#include "http/answer_coding.hpp"
-#include "http/device_registry.hpp"
 #include "http/http_request.hpp"
-#include "http/in_flight.hpp"
-#include "http/landing_checks.hpp"
-#include "http/metrics.hpp"
-#include "http/request_context.hpp"
-#include "http/request_log.hpp"
 #include "http/request_runner.hpp"
-#include "http/write_key_rules.hpp"
+#include "http/server_context.hpp"
 
 namespace vantor::http {
-
-// What the handler shares with every other request: the pools it borrows its attachment
-// from (the routes that run the caller's own statement borrow from the ad-hoc pool, which
-// may log in as a login of its own), the upgrade's gate, the operator's options and the log.
-struct ServerContext {
-  db::AttachmentPool& pool;
-  db::AttachmentPool& adhoc_pool;
-  db::UpgradeGate& gate;
-  const ServerOptions& options;
-  ActivityLog& activity_log;
-  Metrics& metrics;
-  InFlight& in_flight;
-  // Where writes of unknown outcome are settled; none in some tests.
-  LandingChecks* landings = nullptr;
-  // Where coded answers are kept and counted; none: coded each time, counted nowhere.
-  CodingPlace coding = {};
-  // The devices seen and their requests in flight; none: no device is bounded or shown.
-  DeviceRegistry* devices = nullptr;
-  // Whether writes sent without a key get one of the server's (the table is there).
-  std::shared_ptr<ServerMadeKeys> server_made_keys = std::make_shared<ServerMadeKeys>();
-};
 
 // Borrows an attachment (the empty answer when the database cannot be reached; the
 // request's first round trip checks it), logs the caller, runs the endpoint of the

@@ -215,15 +215,18 @@ Sent sent(std::string_view path, HttpAnswer answer, Outcome outcome, std::string
           std::string_view if_none_match = {}, const CodingPlace& place = {}) {
   HttpRequest request;
   request.method = "GET";
+  request.target = std::string(path);
+  request.route = &find_route(path);
   request.accept_encoding = std::string(accept_encoding);
   request.if_none_match = std::string(if_none_match);
-  RequestOptions options;
-  options.compression = true;
-  options.compress_min_bytes = 1400;
+  auto options = std::make_shared<RequestOptions>();
+  options->compression = true;
+  options->compress_min_bytes = 1400;
   Metrics metrics;
-  RequestLog log;
-  const Outcome got = code_for_client(request, find_route(path), outcome, answer, options, place, metrics, log);
-  return {std::move(answer), got, log.take().entries};
+  Exchange exchange(request, options);
+  exchange.answer_with({std::move(answer), outcome});
+  code_for_client(exchange, place, metrics);
+  return {std::move(exchange.answer), exchange.outcome, exchange.log.take().entries};
 }
 
 bool logged(const Sent& what, std::string_view line) {
