@@ -8,7 +8,9 @@
 # other's. A thread made any other way (std::thread, std::jthread, std::async,
 # pthread_create) fails too: it would have no name and no place in the table. A source
 # file over 10 KB (10,240 bytes; the console's scripts too) must be a table the page's
-# "Files over 10 KB" section names as `FILE`, and each file named there must be one.
+# "Files over 10 KB" section names as `FILE`, and each file named there must be one. No
+# function declared or defined in the layers takes more than six parameters: a request's
+# stages pass the request's Exchange instead of its loose values.
 #   scripts/check_map.sh [ROOT]   (default: this repository)
 set -euo pipefail
 root=$(realpath "${1:-$(dirname "$0")/..}")
@@ -90,6 +92,48 @@ for file in sorted(big_files - page_tables):
     failures.append(f"a file over 10 KB that the page names as no table: {file} (split it)")
 for file in sorted(page_tables - big_files):
     failures.append(f"a table the page names that is no file over 10 KB: {file}")
+
+# A declaration: a name right after a type (a word, ">", "&" or "*"), not after a keyword
+# that begins an expression; its top-level commas counted, with comments and literals gone.
+MAX_PARAMETERS = 6
+NOT_TYPES = {"return", "else", "throw", "new", "delete", "case", "co_return", "co_yield", "sizeof"}
+FUNCTION_NAME = re.compile(r"(\w+(?:\s*<[^<>;(){}]*>)?(?:\s*[&*]+)?)\s+((?:\w+::)*~?\w+)\s*\(")
+LITERAL = re.compile(r'//[^\n]*|/\*.*?\*/|R"(\w*)\(.*?\)\1"|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
+
+
+def parameters(text, start):
+    depth, commas, empty = 1, 0, True
+    for at in range(start, len(text)):
+        c = text[at]
+        if c in "([{<":
+            depth += 1
+        elif c in ")]}>":
+            depth -= 1
+            if depth == 0:
+                return 0 if empty else commas + 1
+        elif c == "," and depth == 1:
+            commas += 1
+        if not c.isspace():
+            empty = False
+    return 0
+
+
+for layer in LAYERS:
+    for folder, _, files in os.walk(os.path.join(root, layer)):
+        for name in files:
+            if not name.endswith((".cpp", ".hpp", ".h")):
+                continue
+            file = os.path.join(folder, name)
+            text = LITERAL.sub(lambda m: " " * 0 + "\n" * m.group(0).count("\n"), open(file, encoding="utf-8").read())
+            for match in FUNCTION_NAME.finditer(text):
+                before = match.group(1).split()[0]
+                if before in NOT_TYPES or match.group(2) in ("if", "for", "while", "switch", "catch"):
+                    continue
+                count = parameters(text, match.end())
+                if count > MAX_PARAMETERS:
+                    line = text.count("\n", 0, match.start(2)) + 1
+                    relative = os.path.relpath(file, root)
+                    failures.append(f"{relative}:{line}: {match.group(2)} takes {count} parameters (at most {MAX_PARAMETERS})")
 
 for failure in failures:
     print(failure)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The map check's own test: in a copy, plants a mutex with a common name in a file the page
 # does not name it in, a thread started by the helper and one started without it, a
-# mutex the page names that the code no longer has, and a file over 10 KB; expects the check to name each one,
+# mutex the page names that the code no longer has, a file over 10 KB and a function of
+# seven parameters (beside a call of seven arguments, which passes); expects the check to name each one,
 # and to pass on the copy without them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +18,8 @@ fi
 printf 'struct Planted {\n  mutable std::mutex mutex_;\n};\n' >"$copy/http/planted_mutex.hpp"
 printf 'void f() {\n  static std::mutex once;\n  auto t = db::start_thread("planted", [] {});\n  std::thread raw([] {});\n}\n' \
   >"$copy/db/planted_threads.cpp"
+printf 'std::string seven(const Thing& a, int b, int c,\n    int d, int e, int f, int g);\nint six() { return call(1, 2, 3, 4, 5, 6, 7); }\n' \
+  >"$copy/http/planted_seven.hpp"
 head -c 12000 /dev/zero | tr '\0' '/' >"$copy/text/planted_big.cpp"
 sed -i 's/^| `db\/rooms.cpp: RoomTurn::mutex_` |/| `db\/rooms.cpp: RoomTurn::mutex_` | x |\n| `db\/gone.hpp: Gone::mutex_` |/' \
   "$copy/docs/architecture.md"
@@ -31,6 +34,7 @@ expected=(
   "db/planted_threads.cpp:4: a thread not started by start_thread"
   "a mutex the page names and the code does not have: db/gone.hpp: mutex_"
   "a file over 10 KB that the page names as no table: text/planted_big.cpp"
+  "http/planted_seven.hpp:1: seven takes 7 parameters (at most 6)"
 )
 missed=0
 for line in "${expected[@]}"; do

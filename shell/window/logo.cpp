@@ -19,12 +19,15 @@ class OwnedRgbImage : public Fl_RGB_Image {
   std::vector<unsigned char> pixels_;
 };
 
-void put(std::vector<unsigned char>& pixels, int size, int x, int y, unsigned char r, unsigned char g,
-         unsigned char b) {
+struct Rgb {
+  unsigned char r, g, b;
+};
+
+void put(std::vector<unsigned char>& pixels, int size, int x, int y, Rgb colour) {
   const std::size_t at = (static_cast<std::size_t>(y) * size + x) * 3;
-  pixels[at] = r;
-  pixels[at + 1] = g;
-  pixels[at + 2] = b;
+  pixels[at] = colour.r;
+  pixels[at + 1] = colour.g;
+  pixels[at + 2] = colour.b;
 }
 
 // Distance from point p to the segment a-b.
@@ -48,12 +51,12 @@ std::unique_ptr<Fl_RGB_Image> make_logo() {
       const double shade = 0.6 + 0.4 * (1 - r / 100);
       const bool in_v = segment_distance(x, y, 62, 62, 106, 156) < 12 || segment_distance(x, y, 151, 62, 106, 156) < 12;
       if (in_v) {
-        put(pixels, size, x, y, 244, 244, 240);
+        put(pixels, size, x, y, {244, 244, 240});
       } else if (r > 94) {
-        put(pixels, size, x, y, 200, 30, 30);
+        put(pixels, size, x, y, {200, 30, 30});
       } else {
-        put(pixels, size, x, y, 0, static_cast<unsigned char>(60 * shade),
-            static_cast<unsigned char>(116 * shade + 40));
+        put(pixels, size, x, y,
+            {0, static_cast<unsigned char>(60 * shade), static_cast<unsigned char>(116 * shade + 40)});
       }
     }
   }
@@ -73,7 +76,7 @@ std::unique_ptr<Fl_RGB_Image> make_exit_icon(bool lit) {
       const double angle = std::atan2(x - 7.5, -(y - 8.5));
       const bool ring = r > 4.5 && r < 6.5 && std::fabs(angle) > 0.6;
       const bool bar = x >= 7 && x <= 8 && y >= 1 && y <= 8;
-      if (ring || bar) put(pixels, size, x, y, red, 20, 20);
+      if (ring || bar) put(pixels, size, x, y, {red, 20, 20});
     }
   }
   return std::make_unique<OwnedRgbImage>(std::move(pixels), size, size);
