@@ -6,7 +6,6 @@
 
 #include "http/prometheus_text.hpp"
 #include "shell/core/api_description.hpp"
-#include "shell/core/application.hpp"
 #include "shell/core/process_metrics.hpp"
 #include "shell/core/readiness.hpp"
 #include "shell/core/version.hpp"
@@ -39,12 +38,12 @@ void write_device_metrics(http::PrometheusText& out, const http::DeviceRegistry&
 }
 
 // The lists' anchors and what dictionary-coded answers and shared builds saved.
-void write_dictionary_metrics(http::PrometheusText& out, const Application& application) {
-  if (application.serving()) {
+void write_dictionary_metrics(http::PrometheusText& out, const ServerFigures& figures) {
+  if (const http::HttpServer* server = figures.serving_server()) {
     out.counter("vantor_builds_shared_total", "List requests answered from a build run for another request.",
-                application.server().builds_shared());
+                server->builds_shared());
   }
-  const http::ListAnchors* anchors = application.anchors();
+  const http::ListAnchors* anchors = figures.anchors();
   if (anchors == nullptr) return;
   out.gauge("vantor_dictionary_anchors", "Anchors held: list versions clients may use as dictionaries.",
             anchors->anchors());
@@ -59,47 +58,46 @@ void write_dictionary_metrics(http::PrometheusText& out, const Application& appl
 
 }  // namespace
 
-http::HttpAnswer live_answer(const http::HttpRequest&, Application&) { return text_answer(200, "live\n"); }
+http::HttpAnswer live_answer(const http::HttpRequest&) { return text_answer(200, "live\n"); }
 
-http::HttpAnswer ready_answer(const http::HttpRequest&, Application& application) {
-  const std::string reason = not_ready_reason(application.pool(), application.probe(), application.upgrading());
+http::HttpAnswer ready_answer(const http::HttpRequest&, const Health& health) {
+  const std::string reason = not_ready_reason(health.pool(), health.probe(), health.upgrading());
   if (!reason.empty()) return text_answer(503, "not ready: " + reason + "\n");
   return text_answer(200, "ready\n");
 }
 
-http::HttpAnswer metrics_answer(const http::HttpRequest&, Application& application) {
+http::HttpAnswer metrics_answer(const http::HttpRequest&, const ServerFigures& figures) {
   http::PrometheusText out;
-  application.metrics().write(out);
-  const std::string reason = not_ready_reason(application.pool(), application.probe(), application.upgrading());
+  figures.request_metrics().write(out);
+  const std::string reason = not_ready_reason(figures.pool(), figures.probe(), figures.upgrading());
   out.gauge("vantor_database_up", "1 while a request would be served now (what /ready says), else 0.",
             reason.empty() ? 1 : 0);
-  const db::AttachmentPool& pool = application.pool();
+  const db::AttachmentPool& pool = figures.pool();
   const std::size_t idle = pool.idle_count();
   out.gauge("vantor_attachments_busy", "Attachments lent to requests.", pool.size() - idle);
   out.gauge("vantor_attachments_idle", "Attachments waiting for a request.", idle);
-  if (application.serving()) {
-    const http::HttpServer& server = application.server();
-    out.gauge("vantor_queue_length", "Requests waiting for a worker.", server.queued_requests());
-    out.gauge("vantor_answer_held_bytes", "Answer bytes held in memory.", server.answer_bytes_held());
+  if (const http::HttpServer* server = figures.serving_server()) {
+    out.gauge("vantor_queue_length", "Requests waiting for a worker.", server->queued_requests());
+    out.gauge("vantor_answer_held_bytes", "Answer bytes held in memory.", server->answer_bytes_held());
     out.gauge("vantor_answer_bytes_held",
               "Deprecated: the same as vantor_answer_held_bytes, kept for one release under its old name.",
-              server.answer_bytes_held());
-    out.gauge("vantor_body_held_bytes", "Request body bytes held in memory.", server.body_bytes_held());
-    out.gauge("vantor_open_connections", "Open client connections.", server.connection_count());
+              server->answer_bytes_held());
+    out.gauge("vantor_body_held_bytes", "Request body bytes held in memory.", server->body_bytes_held());
+    out.gauge("vantor_open_connections", "Open client connections.", server->connection_count());
   }
   out.counter("vantor_attaches_total", "Attachments made, first ones and reconnects.", pool.attach_count());
   out.counter("vantor_idle_replacements_total", "Idle attachments found gone before they were lent.",
               pool.idle_replacements());
   out.counter("vantor_silent_cuts_total", "Round trips cut: the server was not running them.", pool.silent_cuts());
-  const db::LinkProbe* probe = application.probe();
+  const db::LinkProbe* probe = figures.probe();
   out.counter("vantor_link_down_total", "Times the database link was found down.",
               probe != nullptr ? probe->down_periods() : 0);
-  out.counter("vantor_upgrade_runs_total", "Schema upgrade runs.", application.upgrade_runs());
-  write_device_metrics(out, application.devices());
-  write_dictionary_metrics(out, application);
+  out.counter("vantor_upgrade_runs_total", "Schema upgrade runs.", figures.upgrade_runs());
+  write_device_metrics(out, figures.devices());
+  write_dictionary_metrics(out, figures);
   out.family("vantor_build_info", "The version and commit the program was built from; always 1.", "gauge");
   out.sample("vantor_build_info", {{"version", version()}, {"commit", commit()}}, std::uint64_t{1});
-  write_process_metrics(out, application.started());
+  write_process_metrics(out, figures.started());
   http::HttpAnswer answer = text_answer(200, out.take());
   answer.content_type = "text/plain; version=0.0.4; charset=utf-8";
   return answer;
@@ -107,15 +105,15 @@ http::HttpAnswer metrics_answer(const http::HttpRequest&, Application& applicati
 
 // Made once, on the first request that asks (it prepares the statements on an attachment
 // of its own), then kept.
-http::HttpAnswer openapi_answer(const http::HttpRequest&, Application& application) {
+http::HttpAnswer openapi_answer(const http::HttpRequest&, ApiSource& api) {
   try {
-    return http::HttpAnswer("application/json", application.api_description());
+    return http::HttpAnswer("application/json", api.api_description());
   } catch (const std::exception& failure) {
     return text_answer(
         503, "the API description reads the answers' columns from the database: " + std::string(failure.what()) + "\n");
   }
 }
 
-http::HttpAnswer not_found_answer(const http::HttpRequest&, Application&) { return text_answer(404, "not found\n"); }
+http::HttpAnswer not_found_answer(const http::HttpRequest&) { return text_answer(404, "not found\n"); }
 
 }  // namespace vantor::shell

@@ -5,15 +5,14 @@
 #pragma once
 
 #include "http/http_request.hpp"
+#include "shell/core/admin_services.hpp"
 
 namespace vantor::shell {
 
-class Application;
-
-http::HttpAnswer live_answer(const http::HttpRequest& request, Application& application);
-http::HttpAnswer ready_answer(const http::HttpRequest& request, Application& application);
-http::HttpAnswer metrics_answer(const http::HttpRequest& request, Application& application);
-http::HttpAnswer openapi_answer(const http::HttpRequest& request, Application& application);
-http::HttpAnswer not_found_answer(const http::HttpRequest& request, Application& application);
+http::HttpAnswer live_answer(const http::HttpRequest& request);
+http::HttpAnswer ready_answer(const http::HttpRequest& request, const Health& health);
+http::HttpAnswer metrics_answer(const http::HttpRequest& request, const ServerFigures& figures);
+http::HttpAnswer openapi_answer(const http::HttpRequest& request, ApiSource& api);
+http::HttpAnswer not_found_answer(const http::HttpRequest& request);
 
 }  // namespace vantor::shell

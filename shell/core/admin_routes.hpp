@@ -10,15 +10,15 @@
 
 #include "http/http_request.hpp"
 #include "http/request_runner.hpp"
+#include "shell/core/admin_services.hpp"
 #include "shell/core/console_answers.hpp"
 
 namespace vantor::shell {
 
-class Application;
-
 struct AdminRoute {
   std::string_view path;
-  http::HttpAnswer (*answer)(const http::HttpRequest& request, Application& application);
+  // Handed the services; each answer reads its own part of them.
+  http::HttpAnswer (*answer)(const http::HttpRequest& request, AdminServices& services);
   // The console's gate, for the console's paths; none: whoever the listener lets in.
   std::optional<ConsoleGate> gate = std::nullopt;
   bool on_loop = false;
@@ -34,14 +34,14 @@ const AdminRoute* find_admin_route(std::string_view path);
 // The admin listener's runner.
 class AdminAnswers final : public http::RequestRunner {
  public:
-  explicit AdminAnswers(Application& application) : application_(application) {}
+  explicit AdminAnswers(AdminServices& services) : services_(services) {}
   // Looks the path up once; the request carries its place in the table from then on.
   void route(http::HttpRequest& request) override;
   std::optional<http::HttpAnswer> run_now_if_free(const http::HttpRequest& request) override;
   http::HttpAnswer run(const http::HttpRequest& request) override;
 
  private:
-  Application& application_;
+  AdminServices& services_;
 };
 
 }  // namespace vantor::shell

@@ -25,6 +25,7 @@
 #include "http/request_front.hpp"
 #include "http/request_log.hpp"
 #include "shell/core/admin_routes.hpp"
+#include "shell/core/admin_services.hpp"
 #include "shell/core/config_files.hpp"
 #include "shell/core/console_access.hpp"
 #include "shell/core/console_feed.hpp"
@@ -45,7 +46,7 @@ class OperatorFront {
   virtual void show_status(const std::string& message) = 0;
 };
 
-class Application {
+class Application final : public AdminServices {
  public:
   Application(OperatorFront& front, http::ActivityLog& log, ServerConfig config);
   ~Application();
@@ -62,45 +63,44 @@ class Application {
   void RzBitBtn2Click();
   // The same upgrade asked for from the operator console: it runs on a thread of its own
   // and its lines go to the console's viewers too. False while one runs.
-  bool start_update();
+  bool start_update() override;
 
-  void set_no_check_digit(bool on) {
+  void set_no_check_digit(bool on) override {
     options_.change([on](http::RequestOptions& options) { options.no_check_digit = on; });
   }
-  std::chrono::system_clock::time_point started() const { return started_; }
+  std::chrono::system_clock::time_point started() const override { return started_; }
   // Takes what a running server can take of settings read anew (SIGHUP): every key the
   // settings table marks reloadable, by its entry's step; says what was taken and what
   // waits for a restart. Settings with a problem change nothing.
   ReloadOutcome reload(const ConfigReading& reading);
   bool no_check_digit() const { return options_.snapshot()->no_check_digit; }
   std::uint16_t port() const { return server_ ? server_->port() : config_.http.port; }
-  std::string database() const { return pool_->database(); }
+  std::string database() const override { return pool_->database(); }
   bool serving() const { return server_ != nullptr && listening_; }
 
   db::AttachmentPool& pool() { return *pool_; }
-  const db::AttachmentPool& pool() const { return *pool_; }
+  const db::AttachmentPool& pool() const override { return *pool_; }
   http::Metrics& metrics() { return metrics_; }
-  ConsoleFeed& console() { return feed_; }
-  // The API description, made on first asking, then kept; throws when the database
-  // cannot be reached.
-  std::string api_description();
-  const ConsoleAccess& console_access() const { return console_access_; }
-  // From the moment an upgrade is asked for until it ends.
-  bool upgrading() const { return upgrading_; }
+  const http::Metrics& request_metrics() const override { return metrics_; }
+  ConsoleFeed& console() override { return feed_; }
+  std::string api_description() override;
+  const ConsoleAccess& console_access() const override { return console_access_; }
+  bool upgrading() const override { return upgrading_; }
   const db::AttachmentPool* adhoc_pool() const { return adhoc_pool_.get(); }
-  std::uint64_t upgrade_runs() const { return upgrade_runs_; }
+  std::uint64_t upgrade_runs() const override { return upgrade_runs_; }
   // The admin listener; nullptr when none is set or it cannot listen.
   http::HttpServer* admin() { return admin_.get(); }
-  // The link probe; nullptr before start-up.
-  const db::LinkProbe* probe() const { return probe_.get(); }
+  const db::LinkProbe* probe() const override { return probe_.get(); }
   db::UpgradeGate& gate() { return gate_; }
   http::ServerOptions& options() { return options_; }
-  const http::CodedCache& coded_cache() const { return coded_cache_; }
-  // The lists' anchors; nullptr while dictionaries are off.
-  const http::ListAnchors* anchors() const { return anchors_.get(); }
-  const http::DeviceRegistry& devices() const { return devices_; }
+  std::shared_ptr<const http::RequestOptions> options_now() const override { return options_.snapshot(); }
+  const http::CodedCache& coded_cache() const override { return coded_cache_; }
+  const http::ListAnchors* anchors() const override { return anchors_.get(); }
+  const http::DeviceRegistry& devices() const override { return devices_; }
   http::HttpServer& server() { return *server_; }
   const http::HttpServer& server() const { return *server_; }
+  const http::HttpServer* serving_server() const override { return serving() ? server_.get() : nullptr; }
+  http::ByteBudget* admin_answer_budget() override { return admin_ ? &admin_->answer_budget() : nullptr; }
 
  private:
   OperatorFront& front_;

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "shell/core/application.hpp"
 #include "shell/core/readiness.hpp"
 #include "shell/core/version.hpp"
 #include "text/json_string.hpp"
@@ -107,28 +106,27 @@ std::string devices_json(const http::DeviceRegistry& devices) {
   return out + "]";
 }
 
-std::string state_json(Application& application) {
+std::string state_json(const ServerFigures& figures, ConsoleFeed& console) {
   const auto uptime =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - application.started());
-  const std::string reason = not_ready_reason(application.pool(), application.probe(), application.upgrading());
-  const db::AttachmentPool& pool = application.pool();
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - figures.started());
+  const std::string reason = not_ready_reason(figures.pool(), figures.probe(), figures.upgrading());
+  const db::AttachmentPool& pool = figures.pool();
   const std::size_t idle = pool.idle_count();
-  ConsoleFeed& console = application.console();
+  const auto options = figures.options_now();
   std::string out = "{";
   out += field("version", text::json_quoted(version_text())) + ",";
-  out += field("database", text::json_quoted(application.database())) + ",";
+  out += field("database", text::json_quoted(figures.database())) + ",";
   out += field("uptime", std::to_string(uptime.count())) + ",";
   out += field("ready", reason.empty() ? "true" : "false") + ",";
   out += field("reason", text::json_quoted(reason)) + ",";
   out += field("link", text::json_quoted(pool.link_down() ? "down" : "up")) + ",";
-  out += field("nocheck", application.no_check_digit() ? "true" : "false") + ",";
-  const auto options = application.options().snapshot();
+  out += field("nocheck", options->no_check_digit ? "true" : "false") + ",";
   out += field("compression", options->compression ? "true" : "false") + ",";
   out += field("compressMinBytes", std::to_string(options->compress_min_bytes)) + ",";
-  out += field("codedHits", std::to_string(application.coded_cache().hits())) + ",";
+  out += field("codedHits", std::to_string(figures.coded_cache().hits())) + ",";
   out += field("dictionaryMinBytes", std::to_string(options->dictionary_min_bytes)) + ",";
   out += field("shareBuilds", options->share_builds ? "true" : "false") + ",";
-  if (const http::ListAnchors* anchors = application.anchors()) {  // the lists' dictionaries
+  if (const http::ListAnchors* anchors = figures.anchors()) {  // the lists' dictionaries
     out += field("anchors", std::to_string(anchors->anchors())) + ",";
     out += field("anchorBytes", std::to_string(anchors->held_bytes())) + ",";
     out += field("dczAnswers", std::to_string(anchors->dcz_answers())) + ",";
@@ -137,22 +135,21 @@ std::string state_json(Application& application) {
     out += field("dczSaved", std::to_string(identity > sent ? identity - sent : 0)) + ",";
   }
   out += field("deviceKeys", std::to_string(options->device_keys ? options->device_keys->size() : 0)) + ",";
-  out += field("devices", devices_json(application.devices())) + ",";
+  out += field("devices", devices_json(figures.devices())) + ",";
   out += field("deviceInflight", std::to_string(options->device_inflight)) + ",";
   out += field("idempotencyKeepHours", std::to_string(options->idempotency_keep.count())) + ",";
-  out += field("upgrading", application.upgrading() ? "true" : "false") + ",";
+  out += field("upgrading", figures.upgrading() ? "true" : "false") + ",";
   out += field("busy", std::to_string(pool.size() - idle)) + ",";
   out += field("idle", std::to_string(idle)) + ",";
-  if (application.serving()) {
-    const http::HttpServer& server = application.server();
-    out += field("connections", std::to_string(server.connection_count())) + ",";
-    out += field("queue", std::to_string(server.queued_requests())) + ",";
-    out += field("answerBytes", std::to_string(server.answer_bytes_held())) + ",";
+  if (const http::HttpServer* server = figures.serving_server()) {
+    out += field("connections", std::to_string(server->connection_count())) + ",";
+    out += field("queue", std::to_string(server->queued_requests())) + ",";
+    out += field("answerBytes", std::to_string(server->answer_bytes_held())) + ",";
   }
   out += field("viewers", std::to_string(console.viewers())) + ",";
   out += field("dropped", std::to_string(console.dropped())) + ",";
   out += field("consoleBytes", std::to_string(console.bytes_held())) + ",";
-  const auto now = application.metrics().totals();
+  const auto now = figures.request_metrics().totals();
   out += field("minute", windows_json(console.history().window(60s, now))) + ",";
   out += field("quarter", windows_json(console.history().window(900s, now))) + ",";
   out += field("chart", chart_json(console.history().per_second()));
@@ -162,51 +159,46 @@ std::string state_json(Application& application) {
 }  // namespace
 
 // the page and its assets hold nothing of the server: what it shows comes with the token
-http::HttpAnswer console_page(const http::HttpRequest&, Application&) {
-  return page("text/html; charset=utf-8", kConsoleHtml);
-}
+http::HttpAnswer console_page(const http::HttpRequest&) { return page("text/html; charset=utf-8", kConsoleHtml); }
 
-http::HttpAnswer console_script(const http::HttpRequest&, Application&) {
+http::HttpAnswer console_script(const http::HttpRequest&) {
   return page("text/javascript; charset=utf-8", kConsoleScript);
 }
 
-http::HttpAnswer console_style(const http::HttpRequest&, Application&) {
-  return page("text/css; charset=utf-8", kConsoleStyle);
+http::HttpAnswer console_style(const http::HttpRequest&) { return page("text/css; charset=utf-8", kConsoleStyle); }
+
+http::HttpAnswer console_state(const http::HttpRequest&, AdminServices& services) {
+  return answer(200, "application/json", state_json(services, services.console()));
 }
 
-http::HttpAnswer console_state(const http::HttpRequest&, Application& application) {
-  return answer(200, "application/json", state_json(application));
-}
-
-http::HttpAnswer console_events(const http::HttpRequest&, Application& application) {
-  auto viewer = application.console().open_viewer();
+http::HttpAnswer console_events(const http::HttpRequest&, ConsoleServices& console) {
+  auto viewer = console.console().open_viewer();
   if (!viewer) return text(503, "too many console viewers: " + std::to_string(ConsoleFeed::kMaxViewers) + " are open");
   http::HttpAnswer out = answer(200, "text/event-stream; charset=utf-8", "");
   out.stream = std::move(viewer);
   return out;
 }
 
-http::HttpAnswer console_picture(const http::HttpRequest&, Application& application) {
-  return answer(200, "text/plain; charset=us-ascii", application.console().picture().second);
+http::HttpAnswer console_picture(const http::HttpRequest&, ConsoleServices& console) {
+  return answer(200, "text/plain; charset=us-ascii", console.console().picture().second);
 }
 
-http::HttpAnswer console_nocheck(const http::HttpRequest& request, Application& application) {
+http::HttpAnswer console_nocheck(const http::HttpRequest& request, ConsoleServices& console) {
   if (request.body != "on" && request.body != "off") return text(400, "send on or off");
-  application.set_no_check_digit(request.body == "on");
-  application.console().status(std::string("nocheck ") + request.body + " (from the operator console)");
+  console.set_no_check_digit(request.body == "on");
+  console.console().status(std::string("nocheck ") + request.body + " (from the operator console)");
   return text(200, std::string("nocheck ") + request.body);
 }
 
-http::HttpAnswer console_update(const http::HttpRequest&, Application& application) {
-  if (!application.start_update()) return text(409, "an update runs");
+http::HttpAnswer console_update(const http::HttpRequest&, ConsoleServices& console) {
+  if (!console.start_update()) return text(409, "an update runs");
   return text(202, "update asked for");
 }
 
-http::HttpAnswer console_not_found(const http::HttpRequest&, Application&) { return text(404, "not found"); }
+http::HttpAnswer console_not_found(const http::HttpRequest&) { return text(404, "not found"); }
 
-std::optional<http::HttpAnswer> console_refusal(const http::HttpRequest& request, Application& application,
+std::optional<http::HttpAnswer> console_refusal(const http::HttpRequest& request, const ConsoleAccess& access,
                                                 ConsoleGate gate) {
-  const ConsoleAccess& access = application.console_access();
   if (!access.served) return text(404, "the operator console is off on this address (it needs admin_token_file)");
   if (gate == ConsoleGate::Page) return std::nullopt;
   if (gate == ConsoleGate::Act) {

@@ -11,10 +11,10 @@
 #include <optional>
 
 #include "http/http_request.hpp"
+#include "shell/core/admin_services.hpp"
+#include "shell/core/console_access.hpp"
 
 namespace vantor::shell {
-
-class Application;
 
 // Who may have an answer: everyone the listener lets in (the page and its assets), a
 // viewer with the token where one is needed (state, feed, picture), an operator who POSTs
@@ -22,18 +22,19 @@ class Application;
 enum class ConsoleGate { Page, Watch, Act };
 
 // The answer that refuses the request at gate; nothing when it may go on.
-std::optional<http::HttpAnswer> console_refusal(const http::HttpRequest& request, Application& application,
+std::optional<http::HttpAnswer> console_refusal(const http::HttpRequest& request, const ConsoleAccess& access,
                                                 ConsoleGate gate);
 
-http::HttpAnswer console_page(const http::HttpRequest& request, Application& application);
-http::HttpAnswer console_script(const http::HttpRequest& request, Application& application);
-http::HttpAnswer console_style(const http::HttpRequest& request, Application& application);
-http::HttpAnswer console_state(const http::HttpRequest& request, Application& application);
-http::HttpAnswer console_events(const http::HttpRequest& request, Application& application);
-http::HttpAnswer console_picture(const http::HttpRequest& request, Application& application);
-http::HttpAnswer console_nocheck(const http::HttpRequest& request, Application& application);
-http::HttpAnswer console_update(const http::HttpRequest& request, Application& application);
-http::HttpAnswer console_not_found(const http::HttpRequest& request, Application& application);
+http::HttpAnswer console_page(const http::HttpRequest& request);
+http::HttpAnswer console_script(const http::HttpRequest& request);
+http::HttpAnswer console_style(const http::HttpRequest& request);
+// The server's figures and the console's own.
+http::HttpAnswer console_state(const http::HttpRequest& request, AdminServices& services);
+http::HttpAnswer console_events(const http::HttpRequest& request, ConsoleServices& console);
+http::HttpAnswer console_picture(const http::HttpRequest& request, ConsoleServices& console);
+http::HttpAnswer console_nocheck(const http::HttpRequest& request, ConsoleServices& console);
+http::HttpAnswer console_update(const http::HttpRequest& request, ConsoleServices& console);
+http::HttpAnswer console_not_found(const http::HttpRequest& request);
 
 // The page's assets, built into the program.
 extern const char* const kConsoleHtml;
