@@ -80,4 +80,14 @@ PreparedQuery& StatementCache::get(Attachment& attachment, Transaction& transact
   return *entries_.emplace(std::move(key), std::move(prepared)).first->second;
 }
 
+// The queries are the catalogue's, which live as long as the program: one is known by
+// its address.
+std::shared_ptr<const ColumnMapping> PreparedQuery::mapping(const QueryDef& def) {
+  if (mapped_ != &def || !mapping_) {
+    mapping_ = map_declared(statement_, def);
+    mapped_ = &def;
+  }
+  return mapping_;
+}
+
 }  // namespace vantor::db

@@ -10,6 +10,7 @@
 
 #include "db/param_text.hpp"
 #include "db/param_value.hpp"
+#include "db/query_cursor.hpp"
 #include "db/query_def.hpp"
 #include "db/statement.hpp"
 
@@ -26,12 +27,18 @@ class PreparedQuery {
   // Sets every marker from params by name; a name left unset is bound as NULL.
   // A text longer than its declared length fails like the server's truncation.
   void bind(const QueryDef& def, const Params& params);
+  // Where def's declared columns come from in this statement's result, worked out on the
+  // first open and kept for the next (a text another query shares maps anew when the
+  // query changes). Throws DbError as map_declared does.
+  std::shared_ptr<const ColumnMapping> mapping(const QueryDef& def);
 
  private:
   PreparedQuery(Attachment& attachment, Transaction& transaction, PositionalText positional);
 
   std::vector<std::string> names_;
   Statement statement_;
+  const QueryDef* mapped_ = nullptr;
+  std::shared_ptr<const ColumnMapping> mapping_;
 };
 
 // The prepared statements of one attachment, by statement text.

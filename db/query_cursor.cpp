@@ -11,35 +11,14 @@
 
 namespace vantor::db {
 
-QueryCursor::QueryCursor(Statement& statement, Transaction& transaction, const QueryDef& def, std::size_t packet_size)
-    : statement_(statement), transaction_(transaction), packet_size_(packet_size) {
-  if (def.columns.empty()) {
-    map_reported();
-  } else {
-    map_declared(def);
-  }
-  cells_.resize(columns_.size());
-  texts_.resize(columns_.size());
-}
-
-QueryCursor::~QueryCursor() { statement_.close(); }
-
-void QueryCursor::map_reported() {
-  for (int i = 0; i < statement_.output_count(); ++i) {
-    ColumnInfo info = reported_column(statement_, i);
-    slots_.push_back(Slot{i, info.cls});
-    columns_.push_back(std::move(info));
-  }
-}
-
-void QueryCursor::map_declared(const QueryDef& def) {
-  std::vector<std::string> reported;  // the result's column names, read once per open
-  for (int i = 0; i < statement_.output_count(); ++i)
-    reported.push_back(text::latin1_to_utf8(statement_.output_name(i)));
+std::shared_ptr<const ColumnMapping> map_declared(const Statement& statement, const QueryDef& def) {
+  auto mapping = std::make_shared<ColumnMapping>();
+  std::vector<std::string> reported;  // the result's column names
+  for (int i = 0; i < statement.output_count(); ++i) reported.push_back(text::latin1_to_utf8(statement.output_name(i)));
   for (const ColumnDef& column : def.columns) {
-    Slot slot{-1, column.cls};
+    ColumnMapping::Slot slot{-1, column.cls};
     if (column.kind == ColumnKind::Data) {
-      for (int i = 0; i < statement_.output_count(); ++i) {
+      for (int i = 0; i < statement.output_count(); ++i) {
         if (text::iequals(reported[static_cast<std::size_t>(i)], column.name)) {
           slot.output = i;
           break;
@@ -49,7 +28,7 @@ void QueryCursor::map_declared(const QueryDef& def) {
         throw DbError("Field '" + std::string(column.name) + "' not found in the result of " + std::string(def.name),
                       false);
       }
-      if (basic_kind_of(statement_.output(slot.output)) != basic_kind_of(column.cls)) {
+      if (basic_kind_of(statement.output(slot.output)) != basic_kind_of(column.cls)) {
         throw DbError("Type mismatch for field '" + std::string(column.name) + "' of " + std::string(def.name), false);
       }
     }
@@ -58,9 +37,41 @@ void QueryCursor::map_declared(const QueryDef& def) {
     info.label = column.label.empty() ? info.name : std::string(column.label);
     info.cls = column.cls;
     info.length = column.length;
-    columns_.push_back(std::move(info));
-    slots_.push_back(slot);
+    mapping->columns.push_back(std::move(info));
+    mapping->slots.push_back(slot);
   }
+  return mapping;
+}
+
+QueryCursor::QueryCursor(Statement& statement, Transaction& transaction, const QueryDef& def, std::size_t packet_size,
+                         std::shared_ptr<const ColumnMapping> mapping)
+    : statement_(statement),
+      transaction_(transaction),
+      packet_size_(packet_size),
+      mapping_(mapping               ? std::move(mapping)
+               : def.columns.empty() ? map_reported()
+                                     : map_declared(statement, def)) {
+  // room for the undeclared columns a completer asks for (the price statement carries
+  // three along): a lookup then allocates no more here
+  const std::size_t room = mapping_->slots.size() + 3;
+  slots_.reserve(room);
+  cells_.reserve(room);
+  texts_.reserve(room);
+  slots_ = mapping_->slots;
+  cells_.resize(slots_.size());
+  texts_.resize(slots_.size());
+}
+
+QueryCursor::~QueryCursor() { statement_.close(); }
+
+std::shared_ptr<const ColumnMapping> QueryCursor::map_reported() const {
+  auto mapping = std::make_shared<ColumnMapping>();
+  for (int i = 0; i < statement_.output_count(); ++i) {
+    ColumnInfo info = reported_column(statement_, i);
+    mapping->slots.push_back(Slot{i, info.cls});
+    mapping->columns.push_back(std::move(info));
+  }
+  return mapping;
 }
 
 bool QueryCursor::statement_fetch() { return statement_.fetch(); }
@@ -95,8 +106,9 @@ std::string QueryCursor::blob(std::size_t column) {
 }
 
 std::optional<std::size_t> QueryCursor::find_column(std::string_view name) const {
-  for (std::size_t i = 0; i < columns_.size(); ++i) {
-    if (text::iequals(columns_[i].name, name)) return i;
+  const std::vector<ColumnInfo>& columns = mapping_->columns;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (text::iequals(columns[i].name, name)) return i;
   }
   return std::nullopt;
 }

@@ -16,6 +16,22 @@ class Statement;
 class Transaction;
 class QueryCursor;
 
+// Where each declared column of a named query comes from on one prepared statement (a
+// result column, or -1 for calculated and lookup columns). Made once per prepared
+// statement and query, then shared by the cursors opened on it.
+struct ColumnMapping {
+  struct Slot {
+    int output = -1;
+    ColumnClass cls = ColumnClass::Text;
+  };
+  std::vector<ColumnInfo> columns;
+  std::vector<Slot> slots;
+};
+
+// Throws DbError when a declared data column is missing from the statement's result or
+// is of another basic kind.
+std::shared_ptr<const ColumnMapping> map_declared(const Statement& statement, const QueryDef& def);
+
 // Fills a row's calculated and lookup columns each time a row becomes current.
 class RowCompleter {
  public:
@@ -25,14 +41,15 @@ class RowCompleter {
 
 class QueryCursor final : public RowSource {
  public:
-  // statement must have been executed in transaction. Throws DbError when a declared
-  // data column is missing from the result or is of another basic kind.
-  QueryCursor(Statement& statement, Transaction& transaction, const QueryDef& def, std::size_t packet_size);
+  // statement must have been executed in transaction; its columns are mapped (map_declared)
+  // unless mapping is given, or as the server reports them when def declares none.
+  QueryCursor(Statement& statement, Transaction& transaction, const QueryDef& def, std::size_t packet_size,
+              std::shared_ptr<const ColumnMapping> mapping = nullptr);
   QueryCursor(const QueryCursor&) = delete;
   QueryCursor& operator=(const QueryCursor&) = delete;
   ~QueryCursor() override;
 
-  const std::vector<ColumnInfo>& columns() const override { return columns_; }
+  const std::vector<ColumnInfo>& columns() const override { return mapping_->columns; }
   bool next() override;
   const Cell& cell(std::size_t column) override;
   std::string blob(std::size_t column) override;
@@ -58,18 +75,14 @@ class QueryCursor final : public RowSource {
   void set_computed_text(std::size_t column, std::string text);
 
  private:
-  struct Slot {
-    int output = -1;  // result column feeding it, -1 for calculated and lookup columns
-    ColumnClass cls = ColumnClass::Text;
-  };
-
-  void map_declared(const QueryDef& def);
-  void map_reported();
+  using Slot = ColumnMapping::Slot;
+  std::shared_ptr<const ColumnMapping> map_reported() const;
 
   Statement& statement_;
   Transaction& transaction_;
   std::size_t packet_size_;
-  std::vector<ColumnInfo> columns_;
+  std::shared_ptr<const ColumnMapping> mapping_;
+  // the mapping's, then the undeclared columns a completer asked for
   std::vector<Slot> slots_;
   std::vector<Cell> cells_;
   std::vector<std::string> texts_;

@@ -43,6 +43,7 @@ std::vector<Column> plan(const std::vector<db::ColumnInfo>& infos) {
 
 std::vector<AnswerKey> lower_keys_of(const std::vector<db::ColumnInfo>& columns) {
   std::vector<AnswerKey> keys;
+  keys.reserve(columns.size());
   for (const auto& info : columns) {
     const Rule rule = rule_for(info);
     const ValueForm form = rule == Rule::Date      ? ValueForm::Date

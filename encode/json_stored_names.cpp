@@ -40,6 +40,7 @@ void append_value(db::RowSource& rows, std::size_t index, const StoredColumn& co
 
 std::vector<AnswerKey> stored_names_of(const std::vector<db::ColumnInfo>& columns) {
   std::vector<AnswerKey> keys;
+  keys.reserve(columns.size());
   for (const auto& info : columns) {
     keys.push_back({info.name, info.cls == db::ColumnClass::Text ? ValueForm::Text : ValueForm::Number});
   }
@@ -49,6 +50,7 @@ std::vector<AnswerKey> stored_names_of(const std::vector<db::ColumnInfo>& column
 std::string MYJASONall(db::RowSource& rows, EncoderSink& sink) {
   const auto& infos = rows.columns();
   std::vector<StoredColumn> columns;
+  columns.reserve(infos.size());
   for (const auto& key : stored_names_of(infos)) {  // the rule the API description states
     StoredColumn column{{}, key.form == ValueForm::Text};
     append_json_string(key.key, column.key);
