@@ -34,9 +34,9 @@ void settle_later(const std::exception& failure, const Route& route, const Param
   server.landings->settle(route.landing(params, request.remote_address));
 }
 
-// The one place where a failure becomes an answer: a database that cannot be reached
-// gives the empty answer, any other failure "Some Error !!". The operator reads why.
-// The route's result, or the answer its failure gives.
+// The route's result, or the answer its failure gives: the one place where a failure
+// becomes an answer. A database that cannot be reached gives the empty answer, any other
+// failure "Some Error !!"; the operator reads why.
 RouteResult result_of(Exchange& exchange, db::DbSession& session, ServerContext& server) {
   const HttpRequest& request = exchange.request;
   RequestLog& log = exchange.log;

@@ -27,6 +27,7 @@ struct Exchange {
         route(*asked.route),
         snapshot(std::move(snapshot)),
         options(*this->snapshot) {}
+  Exchange(HttpRequest&& asked, std::shared_ptr<const RequestOptions> snapshot) = delete;  // would dangle
   Exchange(const Exchange&) = delete;
   Exchange& operator=(const Exchange&) = delete;
 

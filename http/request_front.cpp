@@ -36,8 +36,7 @@ HttpAnswer finished(Exchange& exchange, ServerContext& server) {
 }
 
 // A request refused before it ran, with the answer and the reason the operator reads.
-HttpAnswer refused(const HttpRequest& request, ServerContext& server, RouteResult refusal, std::string_view why) {
-  Exchange exchange(request, server.options.snapshot());
+HttpAnswer refused(Exchange& exchange, ServerContext& server, RouteResult refusal, std::string_view why) {
   logged_request(exchange);
   exchange.log.failure(why);
   exchange.answer_with(std::move(refusal));
@@ -90,7 +89,8 @@ Admission RequestFront::admit(HttpRequest& request) {
   if (check.refusal == 0) return {std::nullopt, std::move(check.hold)};
   const bool device_refused = check.refusal == 401 || check.refusal == 403 || check.refusal == 429;
   if (server_.devices != nullptr && device_refused) server_.devices->count_refusal(check.refusal);
-  return {refused(request, server_, {refusal_answer(check.refusal), Outcome::Failure}, check.why), nullptr,
+  Exchange exchange(request, options);  // answered under the options it was checked by
+  return {refused(exchange, server_, {refusal_answer(check.refusal), Outcome::Failure}, check.why), nullptr,
           check.refusal == 429 ? kTooManyPause : std::chrono::milliseconds(0)};
 }
 

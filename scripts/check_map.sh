@@ -9,8 +9,8 @@
 # pthread_create) fails too: it would have no name and no place in the table. A source
 # file over 10 KB (10,240 bytes; the console's scripts too) must be a table the page's
 # "Files over 10 KB" section names as `FILE`, and each file named there must be one. No
-# function declared or defined in the layers takes more than six parameters: a request's
-# stages pass the request's Exchange instead of its loose values.
+# function declared or defined in the layers, the tests or bench takes more than six
+# parameters: a request's stages pass the request's Exchange instead of its loose values.
 #   scripts/check_map.sh [ROOT]   (default: this repository)
 set -euo pipefail
 root=$(realpath "${1:-$(dirname "$0")/..}")
@@ -93,47 +93,68 @@ for file in sorted(big_files - page_tables):
 for file in sorted(page_tables - big_files):
     failures.append(f"a table the page names that is no file over 10 KB: {file}")
 
-# A declaration: a name right after a type (a word, ">", "&" or "*"), not after a keyword
-# that begins an expression; its top-level commas counted, with comments and literals gone.
+# Every parenthesised list after a name (a function, a constructor, "operator()", or a
+# lambda's "]"), with comments and literals gone, split at its top-level commas (a "<"
+# opens a bracket only after a name, "->" closes none). It is a list of parameters when
+# each piece, before a default's "=", is a type and a name ("const Route& route",
+# "std::map<int, std::vector<int>> m"): a call's arguments ("a", "x + 1", "f(y)") are not.
 MAX_PARAMETERS = 6
-NOT_TYPES = {"return", "else", "throw", "new", "delete", "case", "co_return", "co_yield", "sizeof"}
-FUNCTION_NAME = re.compile(r"(\w+(?:\s*<[^<>;(){}]*>)?(?:\s*[&*]+)?)\s+((?:\w+::)*~?\w+)\s*\(")
+NOT_NAMES = {"if", "for", "while", "switch", "catch", "return", "sizeof", "alignof", "decltype", "static_assert",
+             "noexcept", "requires", "co_await", "co_return", "co_yield", "throw", "new", "delete", "and", "or", "not"}
+OPENING = re.compile(r"(?:(operator\s*\(\s*\))|((?:\w+::)*~?\w+)|(\]))\s*\(")
 LITERAL = re.compile(r'//[^\n]*|/\*.*?\*/|R"(\w*)\(.*?\)\1"|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
+PARAMETER = re.compile(r"^(?:[\w:]+(?:\s*<.*>)?\s*?)+?(?:[\s&*]+(?:\.\.\.\s*)?\w+(?:\s*\[\w*\])?|\s*[&*]+)$", re.S)
+BUILT_IN = re.compile(r"^(?:(?:const|unsigned|signed|short|long|int|char|bool|float|double|std::size_t|size_t)\s*)+$")
 
 
-def parameters(text, start):
-    depth, commas, empty = 1, 0, True
+def pieces(text, start):
+    """The top-level pieces of the list opening at start, or None when it does not close."""
+    stack, piece, found = ["("], [], []
     for at in range(start, len(text)):
         c = text[at]
-        if c in "([{<":
-            depth += 1
-        elif c in ")]}>":
-            depth -= 1
-            if depth == 0:
-                return 0 if empty else commas + 1
-        elif c == "," and depth == 1:
-            commas += 1
-        if not c.isspace():
-            empty = False
-    return 0
+        before = text[at - 1] if at > 0 else " "
+        if c in "([{" or (c == "<" and (before.isalnum() or before == "_")):
+            stack.append(c)
+        elif c in ")]}" or (c == ">" and before != "-" and stack[-1] == "<"):
+            while c != ">" and stack and stack[-1] == "<":
+                stack.pop()  # a "<" that was a comparison
+            stack.pop()
+            if not stack:
+                found.append("".join(piece).strip())
+                return found if any(found) else []
+        elif c == "," and len(stack) == 1:
+            found.append("".join(piece).strip())
+            piece = []
+            continue
+        piece.append(c)
+    return None
 
 
-for layer in LAYERS:
+def declared(piece):
+    piece = piece.split("=", 1)[0].strip()
+    return PARAMETER.match(piece) is not None or BUILT_IN.match(piece) is not None
+
+
+for layer in LAYERS + ["tests", "bench"]:
     for folder, _, files in os.walk(os.path.join(root, layer)):
+        if "node_modules" in folder.split(os.sep):
+            continue
         for name in files:
             if not name.endswith((".cpp", ".hpp", ".h")):
                 continue
             file = os.path.join(folder, name)
-            text = LITERAL.sub(lambda m: " " * 0 + "\n" * m.group(0).count("\n"), open(file, encoding="utf-8").read())
-            for match in FUNCTION_NAME.finditer(text):
-                before = match.group(1).split()[0]
-                if before in NOT_TYPES or match.group(2) in ("if", "for", "while", "switch", "catch"):
+            source = open(file, encoding="utf-8", errors="replace").read()
+            text = LITERAL.sub(lambda m: "\n" * m.group(0).count("\n"), source)
+            for match in OPENING.finditer(text):
+                named = match.group(2) or match.group(1) or "a lambda"
+                if named.split("::")[-1] in NOT_NAMES:
                     continue
-                count = parameters(text, match.end())
-                if count > MAX_PARAMETERS:
-                    line = text.count("\n", 0, match.start(2)) + 1
-                    relative = os.path.relpath(file, root)
-                    failures.append(f"{relative}:{line}: {match.group(2)} takes {count} parameters (at most {MAX_PARAMETERS})")
+                found = pieces(text, match.end())
+                if not found or len(found) <= MAX_PARAMETERS or not all(declared(piece) for piece in found):
+                    continue
+                line = text.count("\n", 0, match.start()) + 1
+                relative = os.path.relpath(file, root)
+                failures.append(f"{relative}:{line}: {named} takes {len(found)} parameters (at most {MAX_PARAMETERS})")
 
 for failure in failures:
     print(failure)

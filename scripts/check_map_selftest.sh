@@ -20,6 +20,8 @@ printf 'void f() {\n  static std::mutex once;\n  auto t = db::start_thread("plan
   >"$copy/db/planted_threads.cpp"
 printf 'std::string seven(const Thing& a, int b, int c,\n    int d, int e, int f, int g);\nint six() { return call(1, 2, 3, 4, 5, 6, 7); }\n' \
   >"$copy/http/planted_seven.hpp"
+printf 'struct P {\n  P(int a, int b, int c, int d, int e, int f, std::map<int, std::vector<int>>& g);\n};\n' \
+  >"$copy/http/planted_constructor.hpp"
 head -c 12000 /dev/zero | tr '\0' '/' >"$copy/text/planted_big.cpp"
 sed -i 's/^| `db\/rooms.cpp: RoomTurn::mutex_` |/| `db\/rooms.cpp: RoomTurn::mutex_` | x |\n| `db\/gone.hpp: Gone::mutex_` |/' \
   "$copy/docs/architecture.md"
@@ -35,6 +37,7 @@ expected=(
   "a mutex the page names and the code does not have: db/gone.hpp: mutex_"
   "a file over 10 KB that the page names as no table: text/planted_big.cpp"
   "http/planted_seven.hpp:1: seven takes 7 parameters (at most 6)"
+  "http/planted_constructor.hpp:2: P takes 7 parameters (at most 6)"
 )
 missed=0
 for line in "${expected[@]}"; do
@@ -43,5 +46,9 @@ for line in "${expected[@]}"; do
     missed=$((missed + 1))
   fi
 done
+if grep -q "call takes" <<<"$output"; then  # a call's arguments are no parameters
+  echo "a call was taken for a function: $(grep "call takes" <<<"$output")" >&2
+  missed=$((missed + 1))
+fi
 [ "$missed" -eq 0 ] || exit 1
 echo "map check: all ${#expected[@]} planted disagreements caught"
