@@ -22,6 +22,10 @@ std::string MYJASONall(db::RowSource& rows, EncoderSink& sink);
 
 // What a key of the rows holds, for the API description: the same rules as the encoders.
 enum class ValueForm { Text, Number, Date, Picture };
+// Room an encoder takes for its answer at once: a lookup's answer fits without growing
+// (a list grows from there).
+inline constexpr std::size_t kFirstAnswerRoom = 1024;
+
 struct AnswerKey {
   std::string key;
   ValueForm form;

@@ -112,7 +112,9 @@ void append_value(db::RowSource& rows, std::size_t index, const Column& column, 
 
 std::string MYJASONalls(db::RowSource& rows, EncoderSink& sink) {
   const std::vector<Column> columns = plan(rows.columns());
-  std::string out = "[";
+  std::string out;
+  out.reserve(kFirstAnswerRoom);
+  out.push_back('[');
   std::size_t count = 0;
   bool first_row = true;
   while (count < rows.packet_size() && rows.next()) {

@@ -57,7 +57,9 @@ std::string MYJASONall(db::RowSource& rows, EncoderSink& sink) {
     column.key.push_back(':');
     columns.push_back(std::move(column));
   }
-  std::string out = "[";
+  std::string out;
+  out.reserve(kFirstAnswerRoom);
+  out.push_back('[');
   std::size_t count = 0;
   while (count < rows.packet_size() && rows.next()) {
     if (count++ > 0) out.push_back(',');

@@ -16,7 +16,10 @@ std::string joined_lines(const std::vector<std::string>& entries) {
   return text;
 }
 
-void RequestLog::log(std::string line) { block_.entries.push_back(text::escape_controls(line)); }
+void RequestLog::log(std::string line) {
+  text::escape_controls_in_place(line);
+  block_.entries.push_back(std::move(line));
+}
 
 void RequestLog::echo(std::string text, std::size_t left_out) {
   if (left_out > 0) text += "\n(" + std::to_string(left_out) + " more bytes of the answer left out)";
@@ -24,9 +27,12 @@ void RequestLog::echo(std::string text, std::size_t left_out) {
 }
 
 void RequestLog::parameters(const std::vector<std::string>& entries) {
+  std::size_t size = 0;
+  for (const auto& entry : entries) size += entry.size() + 1;
   std::string text;
+  text.reserve(size);  // grows again only for an escape
   for (const auto& entry : entries) {
-    text += text::escape_controls(entry);
+    text::append_escaped_controls(entry, text);
     text += '\n';
   }
   block_.entries.push_back(std::move(text));

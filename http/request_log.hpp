@@ -43,6 +43,11 @@ class RequestLog final : public encode::EncoderSink {
   // An echo shows this many bytes of an answer at most, with a line saying how many
   // more were left out.
   static constexpr std::size_t kMaxEcho = 64 * 1024;
+  // A lookup's block (the client, the path, its parameters, the count, the echo and a
+  // coding's line) fits without growing.
+  static constexpr std::size_t kUsualLines = 8;
+
+  RequestLog() { block_.entries.reserve(kUsualLines); }
 
   void log(std::string line) override;
   void echo(std::string text, std::size_t left_out) override;

@@ -144,7 +144,11 @@ ConsoleLog::ConsoleLog(ConsoleOutput& output)
       journal_(journal_stream_ && ::access("/run/systemd/journal/socket", W_OK) == 0) {}
 
 void ConsoleLog::publish(http::LogBlock block) {
-  std::string text = "--------\n";
+  std::size_t size = 16 + (block.access ? block.access->size() + 1 : 0);  // the rule and the marks
+  for (const auto& entry : block.entries) size += entry.size() + 4;
+  std::string text;
+  text.reserve(size);  // one allocation for the whole block
+  text += "--------\n";
   for (const auto& entry : block.entries) {
     if (journal_stream_ && entry.rfind("Failure:", 0) == 0) text += "<3>";
     text += entry;
@@ -154,7 +158,10 @@ void ConsoleLog::publish(http::LogBlock block) {
     output_.write_access(*block.access + '\n');
     block.access.reset();
   }
-  if (block.access) text += *block.access + '\n';
+  if (block.access) {
+    text += *block.access;
+    text += '\n';
+  }
   if (!journal_) return output_.write(std::move(text));
   JournalEntry entry{
       http::joined_lines(block.entries), 6, block.route, block.outcome, block.client, block.milliseconds, block.device};

@@ -38,9 +38,16 @@ void append_control_escape(std::string_view text, std::size_t pos, std::size_t l
   }
 }
 
-std::string escape_controls(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+void escape_controls_in_place(std::string& text) {
+  for (std::size_t pos = 0; pos < text.size(); ++pos) {
+    if (control_length(text, pos) > 0) {
+      text = escape_controls(text);
+      return;
+    }
+  }
+}
+
+void append_escaped_controls(std::string_view text, std::string& out) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t length = control_length(text, pos);
@@ -51,6 +58,12 @@ std::string escape_controls(std::string_view text) {
     append_control_escape(text, pos, length, out);
     pos += length;
   }
+}
+
+std::string escape_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_escaped_controls(text, out);
   return out;
 }
 

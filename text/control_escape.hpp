@@ -20,5 +20,9 @@ void append_control_escape(std::string_view text, std::size_t pos, std::size_t l
 
 // The text with every control character escaped; everything else as it is.
 std::string escape_controls(std::string_view text);
+void append_escaped_controls(std::string_view text, std::string& out);
+// The same in place: a text without control characters (nearly every one) is left as it
+// is, without a copy.
+void escape_controls_in_place(std::string& text);
 
 }  // namespace vantor::text

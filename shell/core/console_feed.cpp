@@ -30,20 +30,48 @@ std::string sse(std::string_view name, const std::string& data) {
   return "event: " + std::string(name) + "\ndata: " + data + "\n\n";
 }
 
-// The block as the console prints it, with what the page filters it by.
-std::string block_event(std::uint64_t number, const http::LogBlock& block) {
+// The block as the console prints it, with what the page filters it by: every field but
+// its number, made before the feed's lock is taken, in one string grown once or twice.
+std::string block_fields(const http::LogBlock& block) {
   std::string text;
-  for (const auto& entry : block.entries) text += entry + '\n';
-  if (block.access) text += *block.access + '\n';
+  for (const auto& entry : block.entries) {
+    text += entry;
+    text += '\n';
+  }
+  if (block.access) {
+    text += *block.access;
+    text += '\n';
+  }
   char milliseconds[32];
   std::snprintf(milliseconds, sizeof(milliseconds), "%.1f", block.milliseconds);
-  std::string data = "{\"n\":" + std::to_string(number) + ",\"time\":" + text::json_quoted(local_time_now()) +
-                     ",\"route\":" + text::json_quoted(block.route) +
-                     ",\"outcome\":" + text::json_quoted(block.outcome) +
-                     ",\"client\":" + text::json_quoted(block.client) +
-                     (block.device.empty() ? "" : ",\"device\":" + text::json_quoted(block.device)) +
-                     ",\"ms\":" + milliseconds + ",\"text\":" + text::json_quoted(text) + "}";
-  return sse("block", data);
+  std::string fields;
+  fields.reserve(text.size() + text.size() / 8 + 192);
+  const auto field = [&fields](std::string_view name, std::string_view value) {
+    fields += ",\"";
+    fields += name;
+    fields += "\":";
+    text::append_json_quoted(value, fields);
+  };
+  field("time", local_time_now());
+  field("route", block.route);
+  field("outcome", block.outcome);
+  field("client", block.client);
+  if (!block.device.empty()) field("device", block.device);
+  fields += ",\"ms\":";
+  fields += milliseconds;
+  field("text", text);
+  fields += '}';
+  return fields;
+}
+
+std::string block_event(std::uint64_t number, std::string_view fields) {
+  std::string event;
+  event.reserve(fields.size() + 48);
+  event += "event: block\ndata: {\"n\":";
+  event += std::to_string(number);
+  event += fields;
+  event += "\n\n";
+  return event;
 }
 
 std::string plain_base64(std::string_view bytes) {
@@ -79,10 +107,11 @@ void ConsoleFeed::stop_timers() {
 }
 
 void ConsoleFeed::publish(http::LogBlock block) {
+  const std::string fields = block_fields(block);
   {
     std::lock_guard lock(mutex_);
     const std::uint64_t number = ++blocks_;
-    ConsoleBlock kept{number, block_event(number, block)};
+    ConsoleBlock kept{number, block_event(number, fields)};
     if (!viewers_.empty()) {
       broadcast(kept.event);
       if (block.picture) {
