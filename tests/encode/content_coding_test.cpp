@@ -43,6 +43,30 @@ TEST(ContentCoding, TheCodingAClientGetsByItsAcceptEncoding) {
   for (const auto& c : cases) EXPECT_EQ(chosen_coding(c.header), c.coding) << c.header;
 }
 
+// Malformed headers as clients and proxies send them. The choice is pinned here because a
+// list parser that stops at the first malformed element (Beast's ext_list does) would
+// lose what follows it: "gzip;q=0 x, zstd" would be answered uncoded instead of zstd.
+TEST(ContentCoding, MalformedHeadersKeepTheirChoice) {
+  const struct {
+    const char* header;
+    Coding coding;
+  } cases[] = {
+      {"gzip;q=0 x, zstd", Coding::Zstd},  // the malformed element alone is lost
+      {"gzip;;q=0.5", Coding::Gzip},
+      {"gzip;q=0.5;q=0, zstd;q=0.4", Coding::Zstd},  // the last q counts
+      {"zstd;level=3, gzip", Coding::Zstd},          // other parameters are passed over
+      {"\"gzip\"", Coding::Identity},
+      {"gzip zstd", Coding::Identity},
+      {";q=1, gzip", Coding::Gzip},
+      {"gzip,\tzstd", Coding::Zstd},
+      {"gzip;q=", Coding::Identity},  // a q that is none counts as 0
+      {"gzip;q=.5, zstd;q=0.4", Coding::Zstd},
+      {"gzip;q=1.0000, zstd;q=0.9", Coding::Zstd},  // more than three decimals
+      {"gzip;q=0.5=1, zstd;q=0.1", Coding::Zstd},
+  };
+  for (const auto& c : cases) EXPECT_EQ(chosen_coding(c.header), c.coding) << c.header;
+}
+
 // dcz only for a client that holds a dictionary the answer can be coded against, and names
 // dcz itself: "*" does not stand for it.
 TEST(ContentCoding, DczIsChosenOnlyWhereTheClientHoldsADictionaryAndNamesIt) {
