@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "db/catalogue.hpp"
 #include "db/db_error.hpp"
 #include "db/isc_time.hpp"
 #include "db/param_text.hpp"
@@ -80,9 +81,10 @@ PreparedQuery& StatementCache::get(Attachment& attachment, Transaction& transact
   return *entries_.emplace(std::move(key), std::move(prepared)).first->second;
 }
 
-// The queries are the catalogue's, which live as long as the program: one is known by
-// its address.
+// A catalogue's query lives as long as the program, so its address names it; another
+// (made for a test, say) is mapped each time, as an address may come back for another.
 std::shared_ptr<const ColumnMapping> PreparedQuery::mapping(const QueryDef& def) {
+  if (&query(def.id) != &def) return map_declared(statement_, def);
   if (mapped_ != &def || !mapping_) {
     mapping_ = map_declared(statement_, def);
     mapped_ = &def;

@@ -31,7 +31,8 @@ std::string sse(std::string_view name, const std::string& data) {
 }
 
 // The block as the console prints it, with what the page filters it by: every field but
-// its number, made before the feed's lock is taken, in one string grown once or twice.
+// its number and time (taken together under the feed's lock, so that they rise together),
+// made before the lock is taken, in one string grown once or twice.
 std::string block_fields(const http::LogBlock& block) {
   std::string text;
   for (const auto& entry : block.entries) {
@@ -52,7 +53,6 @@ std::string block_fields(const http::LogBlock& block) {
     fields += "\":";
     text::append_json_quoted(value, fields);
   };
-  field("time", local_time_now());
   field("route", block.route);
   field("outcome", block.outcome);
   field("client", block.client);
@@ -69,6 +69,8 @@ std::string block_event(std::uint64_t number, std::string_view fields) {
   event.reserve(fields.size() + 48);
   event += "event: block\ndata: {\"n\":";
   event += std::to_string(number);
+  event += ",\"time\":";
+  text::append_json_quoted(local_time_now(), event);
   event += fields;
   event += "\n\n";
   return event;
