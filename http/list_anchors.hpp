@@ -23,9 +23,10 @@ namespace vantor::http {
 // Chromium keeps no dictionary larger than this: a bigger list gets no anchor.
 inline constexpr std::size_t kLargestAnchor = 100u * 1024 * 1024;
 // A list gets a new anchor once its dcz answer against the newest one is past this share
-// of the plain zstd answer: at 1 % of the items changed the dcz answer is about 1/300 of
-// the zstd one, at 5 % about 1/70; past 1/20 a client that fetches the new anchor (itself
-// dcz-coded against the old one) gains it back within a few re-syncs.
+// of the plain zstd answer: at 1 % of the items changed the dcz answer is about 1/110 of
+// the zstd one (10,508 bytes against 1,158,595 on the benchmark); past 1/20 a client that
+// fetches the new anchor (itself dcz-coded against the old one) gains it back within a
+// few re-syncs.
 inline constexpr std::size_t kNewAnchorShare = 20;
 // A list whose parameters are longer gets no anchor: its name must fit in a file's.
 inline constexpr std::size_t kLongestAnchoredList = 64;

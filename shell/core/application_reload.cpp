@@ -11,6 +11,7 @@
 namespace vantor::shell {
 namespace {
 
+// port.txt and ip.txt are no keys of vantor.conf: they are compared here by name.
 std::string value_of(const ServerConfig& config, const std::string& key) {
   if (key == "port") return std::to_string(config.http.port);
   if (key == "database") return config.database;
@@ -18,11 +19,11 @@ std::string value_of(const ServerConfig& config, const std::string& key) {
   return found == config.values.end() ? std::string() : found->second;
 }
 
-// What tells whether a key changed: its value, and for the keys file its lines too, so
-// that a revoked key goes at the next reload.
+// What tells whether a key changed: its value, and what else its entry compares.
 std::string compared_value(const ServerConfig& config, const std::string& key) {
   std::string value = value_of(config, key);
-  if (key == "keys_file" && config.options.device_keys) value += "\n" + config.options.device_keys->fingerprint();
+  const Setting* setting = find_setting(key);
+  if (setting != nullptr && setting->also_compared != nullptr) value += "\n" + setting->also_compared(config);
   return value;
 }
 

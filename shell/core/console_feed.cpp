@@ -66,7 +66,7 @@ std::string block_fields(const http::LogBlock& block) {
 
 std::string block_event(std::uint64_t number, std::string_view fields) {
   std::string event;
-  event.reserve(fields.size() + 48);
+  event.reserve(fields.size() + 72);  // the event's name, the number and the time
   event += "event: block\ndata: {\"n\":";
   event += std::to_string(number);
   event += ",\"time\":";

@@ -169,6 +169,10 @@ const std::vector<Setting>& settings_table() {
        },
        [](auto v, auto& folder, auto& c) {
          c.options.device_keys = v.empty() ? nullptr : device_keys_from(folder / path(v), c);
+       },
+       // its lines count as its value, so that a revoked key goes at the next reload
+       [](const ServerConfig& c) {
+         return c.options.device_keys ? c.options.device_keys->fingerprint() : std::string();
        }},
       {"device_inflight", "0", "", "`0` (no bound)",
        "requests one device (its key, or its client address without keys) may have in flight, from dispatch "

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct Setting {
   // Reads value into config; relative paths from folder. Throws std::invalid_argument
   // with what is wrong with the value.
   void (*apply)(std::string_view value, const std::filesystem::path& folder, ServerConfig& config) = nullptr;
+  // What else tells a reload that the key changed, beside its text (a file's lines); none:
+  // its text alone.
+  std::string (*also_compared)(const ServerConfig& config) = nullptr;
 };
 
 const std::vector<Setting>& settings_table();
