@@ -43,14 +43,12 @@ std::shared_ptr<const ColumnMapping> map_declared(const Statement& statement, co
   return mapping;
 }
 
-QueryCursor::QueryCursor(Statement& statement, Transaction& transaction, const QueryDef& def, std::size_t packet_size,
+QueryCursor::QueryCursor(Statement& statement, Transaction& transaction, std::size_t packet_size,
                          std::shared_ptr<const ColumnMapping> mapping)
     : statement_(statement),
       transaction_(transaction),
       packet_size_(packet_size),
-      mapping_(mapping               ? std::move(mapping)
-               : def.columns.empty() ? map_reported()
-                                     : map_declared(statement, def)) {
+      mapping_(mapping ? std::move(mapping) : map_reported()) {
   // room for the undeclared columns a completer asks for (the price statement carries
   // three along): a lookup then allocates no more here
   const std::size_t room = mapping_->slots.size() + 3;

@@ -41,10 +41,10 @@ class RowCompleter {
 
 class QueryCursor final : public RowSource {
  public:
-  // statement must have been executed in transaction; its columns are mapped (map_declared)
-  // unless mapping is given, or as the server reports them when def declares none.
-  QueryCursor(Statement& statement, Transaction& transaction, const QueryDef& def, std::size_t packet_size,
-              std::shared_ptr<const ColumnMapping> mapping = nullptr);
+  // statement must have been executed in transaction; its columns are mapping's (made by
+  // map_declared), or as the server reports them when there is none.
+  QueryCursor(Statement& statement, Transaction& transaction, std::size_t packet_size,
+              std::shared_ptr<const ColumnMapping> mapping);
   QueryCursor(const QueryCursor&) = delete;
   QueryCursor& operator=(const QueryCursor&) = delete;
   ~QueryCursor() override;

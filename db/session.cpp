@@ -126,7 +126,7 @@ std::unique_ptr<QueryCursor> DbSession::open_once(const Source& source, const Pa
     statement.execute(transaction);
     return nullptr;
   }
-  auto cursor = std::make_unique<QueryCursor>(statement, transaction, def, def.row_set_size,
+  auto cursor = std::make_unique<QueryCursor>(statement, transaction, def.row_set_size,
                                               def.columns.empty() ? nullptr : prepared.mapping(def));
   if (def.single_row) {
     cursor->use_single_row(statement.execute_single(transaction));

@@ -88,8 +88,9 @@ void count(const CodingOutcome& coded, Metrics& metrics) {
   }
 }
 
-// The answer coded, or as it would go to a client that takes none, or the error answer.
-Outcome coded_or_failed(Exchange& exchange, const CodingPlace& place, Metrics& metrics) {
+// The answer coded, or as it would go to a client that takes none, or the error answer
+// (the request's outcome then a failure).
+void code_or_fail(Exchange& exchange, const CodingPlace& place, Metrics& metrics) {
   CodingAsk ask = ask_for(exchange.request, exchange.route, exchange.outcome, exchange.options);
   std::string key;
   const std::optional<ListAsk> list = list_ask(exchange.request, exchange.route, exchange.options, place, key);
@@ -105,12 +106,12 @@ Outcome coded_or_failed(Exchange& exchange, const CodingPlace& place, Metrics& m
   if (!coded) {
     log.failure("not sent uncoded either: " + why);
     answer = error_answer_for(ask, place);
-    return Outcome::Failure;
+    exchange.outcome = Outcome::Failure;
+    return;
   }
   count(*coded, metrics);
   if (!coded->line.empty()) log.log(coded->line);
   if (!coded->anchor_line.empty()) log.log(coded->anchor_line);
-  return exchange.outcome;
 }
 
 }  // namespace
@@ -119,7 +120,7 @@ void code_for_client(Exchange& exchange, const CodingPlace& place, Metrics& metr
   const std::string& accept_encoding = exchange.request.accept_encoding;
   metrics.count_coding_asked(encode::chosen_coding(accept_encoding));
   if (!accept_encoding.empty()) metrics.count_codings_named(encode::named_codings(accept_encoding));
-  if (exchange.options.compression) exchange.outcome = coded_or_failed(exchange, place, metrics);
+  if (exchange.options.compression) code_or_fail(exchange, place, metrics);
 }
 
 }  // namespace vantor::http

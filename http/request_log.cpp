@@ -8,7 +8,10 @@
 namespace vantor::http {
 
 std::string joined_lines(const std::vector<std::string>& entries) {
+  std::size_t size = 0;
+  for (const auto& entry : entries) size += entry.size() + 1;
   std::string text;
+  text.reserve(size);
   for (const auto& entry : entries) {
     text += entry;
     text += '\n';

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "encode/base64.hpp"
+#include "http/request_log.hpp"
 #include "text/json_string.hpp"
 
 namespace vantor::shell {
@@ -34,11 +35,7 @@ std::string sse(std::string_view name, const std::string& data) {
 // its number and time (taken together under the feed's lock, so that they rise together),
 // made before the lock is taken, in one string grown once or twice.
 std::string block_fields(const http::LogBlock& block) {
-  std::string text;
-  for (const auto& entry : block.entries) {
-    text += entry;
-    text += '\n';
-  }
+  std::string text = http::joined_lines(block.entries);
   if (block.access) {
     text += *block.access;
     text += '\n';
