@@ -2,6 +2,8 @@
 // route table sets a route's class, the session, the front and the worker lanes ask these.
 #pragma once
 
+#include <cstddef>
+
 namespace vantor::http {
 
 // A quick read, a big list, a write that can wait on a row lock another transaction
@@ -11,6 +13,13 @@ enum class RouteClass { Lookup, BigList, LockWait, CallerStatement };
 // Runs on its loop's thread when an attachment is free: only a few rows by key, or a
 // small fixed table, so that the loop's other connections do not wait behind it.
 constexpr bool runs_inline(RouteClass route_class) { return route_class == RouteClass::Lookup; }
+
+// A lookup with a bigger body goes to a worker: decoding and logging a form of a megabyte
+// takes its thread milliseconds, which the loop's other connections would wait.
+constexpr std::size_t kInlineBodyBytes = 64 * 1024;
+constexpr bool runs_inline(RouteClass route_class, std::size_t body_bytes) {
+  return runs_inline(route_class) && body_bytes <= kInlineBodyBytes;
+}
 
 // Can wait on a row lock: such requests never take every worker.
 constexpr bool may_wait_on_lock(RouteClass route_class) {

@@ -135,7 +135,7 @@ void Session::dispatch() {
   if (admission.refusal) return refuse(std::move(*admission.refusal), admission.pause);
   admitted_ = std::move(admission.hold);
   // only lookups run on the loop: a big list there would hold the loop's other lookups
-  if (runs_inline(request.route_class) && run_inline(request)) return;
+  if (runs_inline(request.route_class, request.body.size()) && run_inline(request)) return;
   running_ = request.cancellation;
   watch_for_hang_up();
   if (std::string key = state_->runner.share_key(request); !key.empty()) return join_build(key, std::move(request));
