@@ -209,12 +209,14 @@ TEST(MemoryBounds, ThreeThousandBodiesStayUnderTheBodyBudget) {
       std::to_string(kBody) + "\r\n\r\ncode=A100&pad=";
   request += std::string(kBody - 14, 'x');
   PeakWatch peak(process.pid());
+  // Each client's unsent bytes wait in its own send buffer, as on a scanner: 3,000 buffers
+  // of the kernel's own size would hold gigabytes in this machine's network memory, whose
+  // pressure then drops the lookup's packets.
   std::vector<std::unique_ptr<RawClient>> senders;
-  std::vector<std::size_t> sent;
   for (int i = 0; i < 3000; ++i) {
     senders.push_back(std::make_unique<RawClient>(8086));
     ASSERT_TRUE(senders.back()->connected());
-    sent.push_back(0);
+    senders.back()->set_send_buffer(64 * 1024);
   }
   std::atomic<bool> sending{true};
   int failed = 0;
@@ -224,15 +226,7 @@ TEST(MemoryBounds, ThreeThousandBodiesStayUnderTheBodyBudget) {
         8086, "/whqty?code=A100", [&] { return sending.load(); }, &failed);
   });
   const auto began = Clock::now();
-  for (bool more = true; more && Clock::now() - began < 120s;) {
-    more = false;
-    for (std::size_t i = 0; i < senders.size(); ++i) {
-      if (sent[i] == request.size()) continue;
-      sent[i] += senders[i]->send_some(std::string_view(request).substr(sent[i]));
-      more = more || sent[i] < request.size();
-    }
-    if (more) std::this_thread::sleep_for(1ms);
-  }
+  EXPECT_TRUE(send_on_all(senders, request, 120s));
   int answered = 0;
   for (auto& sender : senders) {
     const auto answer = sender->read(true, 60s);

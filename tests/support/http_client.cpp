@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "text/ascii.hpp"
@@ -56,6 +57,8 @@ RawClient::RawClient(std::uint16_t port, const char* host) {
 void RawClient::shut_down_sending() { ::shutdown(fd_, SHUT_WR); }
 
 void RawClient::set_receive_buffer(int bytes) { ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes)); }
+
+void RawClient::set_send_buffer(int bytes) { ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof(bytes)); }
 
 RawClient::~RawClient() {
   if (fd_ >= 0) ::close(fd_);
@@ -159,6 +162,33 @@ std::string url_escape(std::string_view text) {
     }
   }
   return out;
+}
+
+bool send_on_all(const std::vector<std::unique_ptr<RawClient>>& clients, std::string_view bytes,
+                 std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::vector<std::size_t> sent(clients.size(), 0);
+  std::vector<pollfd> waiting;
+  std::vector<std::size_t> which;
+  while (std::chrono::steady_clock::now() < deadline) {
+    waiting.clear();
+    which.clear();
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+      if (sent[i] == bytes.size() || !clients[i]->connected()) continue;
+      waiting.push_back({clients[i]->descriptor(), POLLOUT, 0});
+      which.push_back(i);
+    }
+    if (waiting.empty()) return std::ranges::all_of(sent, [&](std::size_t n) { return n == bytes.size(); });
+    if (::poll(waiting.data(), waiting.size(), 100) <= 0) continue;
+    for (std::size_t k = 0; k < waiting.size(); ++k) {
+      if (waiting[k].revents == 0) continue;
+      const std::size_t i = which[k];
+      const std::size_t now = clients[i]->send_some(bytes.substr(sent[i]));
+      if (now == 0 && (waiting[k].revents & (POLLERR | POLLHUP)) != 0) return false;
+      sent[i] += now;
+    }
+  }
+  return false;
 }
 
 }  // namespace vantor::test

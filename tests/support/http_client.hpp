@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -43,6 +44,9 @@ class RawClient {
   void shut_down_sending();
   // A small receive buffer, for a client that reads slowly or not at all.
   void set_receive_buffer(int bytes);
+  // A small send buffer, for a client whose unsent bytes wait in its own memory.
+  void set_send_buffer(int bytes);
+  int descriptor() const { return fd_; }
 
  private:
   enum class Received { Data, Closed, Nothing };
@@ -55,6 +59,11 @@ class RawClient {
 
 // One GET with "Connection: close"; the answer, or nullopt when none came.
 std::optional<RawResponse> http_get(std::uint16_t port, std::string_view target);
+
+// Sends bytes on every client at once, on each as fast as the network takes them, waiting
+// for the next client with room; at most limit. Whether every client sent them all.
+bool send_on_all(const std::vector<std::unique_ptr<RawClient>>& clients, std::string_view bytes,
+                 std::chrono::milliseconds limit);
 // One request ("GET /x") with headers (each line ending in CR LF) and "Connection:
 // close"; its answer whole (a HEAD's without a body). Throws when none comes.
 RawResponse ask(std::uint16_t port, const std::string& request_line, const std::string& headers = {});
