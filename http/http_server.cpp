@@ -6,6 +6,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <future>
+#include <thread>
 
 #include "http/listener.hpp"
 #include "http/server_state.hpp"
@@ -40,6 +41,12 @@ void close_acceptors(ServerState& state) {
   });
 }
 
+// A client that connected just before the stop has its request on the way: it is read
+// and answered, as the connections still waiting in the listening queue will be by the
+// next program on a passed socket. A connection that sends nothing waits no longer than
+// kFirstRequestWait from its accept.
+constexpr std::chrono::milliseconds kFirstRequestWait{200};
+
 // The loop's sessions that pass the test, held so that closing them (which may end them)
 // happens outside the lock.
 template <typename Test>
@@ -61,6 +68,22 @@ void close_idle_sessions(ServerState& state) {
       loop.parked.clear();  // a connection let go here ends at once
       loop.body_waiters.clear();
     });
+  }
+}
+
+void let_first_requests_arrive(ServerState& state, Clock::time_point deadline) {
+  for (auto& loop : state.loops) on_loop(loop->events.io(), [] {});  // the sockets accepted last have sessions
+  const auto awaited = [&state](Clock::time_point now) {
+    std::lock_guard lock(state.sessions_mutex);
+    for (const auto& loop : state.loops) {
+      for (const Session* session : loop->sessions) {
+        if (session->awaiting_first_request() && now - session->accepted() < kFirstRequestWait) return true;
+      }
+    }
+    return false;
+  };
+  for (auto now = Clock::now(); now < deadline && awaited(now); now = Clock::now()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 
@@ -102,12 +125,15 @@ void HttpServer::start() {
 
 void HttpServer::stop(const std::function<void()>& on_grace_expired) {
   auto& state = *state_;
-  if (state.stopping.exchange(true) || !state.started) {
+  if (state.stop_asked.exchange(true) || !state.started) {
+    state.stopping = true;
     for (auto& loop : state.loops) loop->events.join();
     return;
   }
   const auto deadline = Clock::now() + state.settings.stop_grace;
   close_acceptors(state);  // and the tickers: nothing new starts
+  let_first_requests_arrive(state, deadline);
+  state.stopping = true;
   close_idle_sessions(state);
   // requests not started yet are dropped, their connections closed without an answer
   const bool workers_done = state.workers.stop_before(deadline);

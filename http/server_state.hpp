@@ -70,7 +70,8 @@ struct ServerState {
   std::condition_variable settled;
   std::atomic<std::size_t> connections{0};
   std::atomic<std::size_t> inline_running{0};
-  std::atomic<bool> stopping{false};
+  std::atomic<bool> stop_asked{false};
+  std::atomic<bool> stopping{false};  // after the requests of the last accepted connections arrived
   bool started = false;
   std::function<void(const std::string&)> refused;
   std::uint16_t bound_port = 0;

@@ -32,6 +32,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void close();
   // Between requests, or while a request arrives: nothing of the server is pending.
   bool between_requests() const { return !in_request_; }
+  // Accepted, and no request of it has been read whole yet.
+  bool awaiting_first_request() const { return !asked_; }
   std::chrono::steady_clock::time_point accepted() const { return accepted_; }
   // While the queue is full the connection reads nothing: the client's bytes wait in
   // the network, not in our memory, and no read timer runs meanwhile.
@@ -79,6 +81,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool keep_alive_ = false;
   bool head_ = false;
   std::atomic<bool> in_request_{false};
+  std::atomic<bool> asked_{false};  // a request of it was read whole
   bool closed_ = false;
   std::atomic<bool> client_gone_{false};
   std::shared_ptr<Cancellation> running_;  // of the request a worker has, on the loop only
