@@ -24,8 +24,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kWhqty = "/whqty?code=A100";
 constexpr const char* kWhqtyAnswer = R"([{"item")";
-// Counts some 32 million rows: seconds of the engine's work (4.5 s here, 13 s for 45 million,
-// which a second test beside it stretched past a client's 30 s), sending nothing.
+// Counts some 32 million rows: seconds of the engine's work, sending nothing (4.5 s by isql
+// here, about 9 s through the relay; 45 million took 13 s there, which a second test beside
+// it stretched past the client's 30 s).
 constexpr const char* kSlowStatement = "/myjson?query=count(*)+from+rdb$fields+a,+rdb$fields+b,+rdb$types+c";
 
 shell::ServerConfig quick_config(std::string database) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "http/http_server.hpp"
+#include "http/route_class.hpp"
 #include "tests/support/function_runner.hpp"
 #include "tests/support/http_client.hpp"
 
@@ -105,6 +106,21 @@ TEST_F(InlineRequests, RunOnTheLoopWhileTheWorkerIsBusy) {
     EXPECT_EQ(response->body, expected);
   }
   EXPECT_EQ(offered_before_release, 3);  // "/hold", "/loop/price", "/other": never the write
+}
+
+// A body that takes milliseconds to decode and log sends even a lookup to a worker.
+TEST_F(InlineRequests, OneWithABigBodyRunsOnTheWorker) {
+  RawClient client(server_->port());
+  for (const auto& [bytes, expected] :
+       {std::pair{kInlineBodyBytes, "loop /loop/form"}, std::pair{kInlineBodyBytes + 1, "worker /loop/form"}}) {
+    client.send(
+        "POST /loop/form HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+        "Content-Length: " +
+        std::to_string(bytes) + "\r\n\r\n" + std::string(bytes, 'x'));
+    const auto response = client.read(true, 10000ms);
+    ASSERT_TRUE(response) << bytes;
+    EXPECT_EQ(response->body, expected) << bytes;
+  }
 }
 
 TEST_F(InlineRequests, ALongOneDoesNotHoldTheLoopsOtherConnections) {

@@ -168,24 +168,28 @@ bool send_on_all(const std::vector<std::unique_ptr<RawClient>>& clients, std::st
                  std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::vector<std::size_t> sent(clients.size(), 0);
+  std::vector<bool> failed(clients.size(), false);
   std::vector<pollfd> waiting;
   std::vector<std::size_t> which;
   while (std::chrono::steady_clock::now() < deadline) {
     waiting.clear();
     which.clear();
     for (std::size_t i = 0; i < clients.size(); ++i) {
-      if (sent[i] == bytes.size() || !clients[i]->connected()) continue;
+      if (sent[i] == bytes.size() || failed[i]) continue;
+      if (!clients[i]->connected()) {
+        failed[i] = true;
+        continue;
+      }
       waiting.push_back({clients[i]->descriptor(), POLLOUT, 0});
       which.push_back(i);
     }
-    if (waiting.empty()) return std::ranges::all_of(sent, [&](std::size_t n) { return n == bytes.size(); });
+    if (waiting.empty()) return std::ranges::none_of(failed, [](bool f) { return f; });
     if (::poll(waiting.data(), waiting.size(), 100) <= 0) continue;
     for (std::size_t k = 0; k < waiting.size(); ++k) {
-      if (waiting[k].revents == 0) continue;
       const std::size_t i = which[k];
-      const std::size_t now = clients[i]->send_some(bytes.substr(sent[i]));
-      if (now == 0 && (waiting[k].revents & (POLLERR | POLLHUP)) != 0) return false;
-      sent[i] += now;
+      if ((waiting[k].revents & POLLOUT) != 0) sent[i] += clients[i]->send_some(bytes.substr(sent[i]));
+      // one the server closed is given up; the others go on
+      if ((waiting[k].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && sent[i] < bytes.size()) failed[i] = true;
     }
   }
   return false;
