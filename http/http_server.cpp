@@ -42,9 +42,10 @@ void close_acceptors(ServerState& state) {
 }
 
 // A client that connected just before the stop has its request on the way: it is read
-// and answered, as the connections still waiting in the listening queue will be by the
-// next program on a passed socket. A connection that sends nothing waits no longer than
-// kFirstRequestWait from its accept.
+// and answered (its answer says "Connection: close"), as the connections still waiting in
+// the listening queue will be by the next program on a passed socket. A connection that
+// sends nothing waits no longer than kFirstRequestWait from its accept; one whose first
+// request runs, until it is answered or the grace ends.
 constexpr std::chrono::milliseconds kFirstRequestWait{200};
 
 // The loop's sessions that pass the test, held so that closing them (which may end them)
@@ -72,12 +73,19 @@ void close_idle_sessions(ServerState& state) {
 }
 
 void let_first_requests_arrive(ServerState& state, Clock::time_point deadline) {
-  for (auto& loop : state.loops) on_loop(loop->events.io(), [] {});  // the sockets accepted last have sessions
-  const auto awaited = [&state](Clock::time_point now) {
+  // the sockets accepted last have sessions: their accept handlers posted them to the loops
+  on_loop(state.accepting_io(), [] {});
+  for (auto& loop : state.loops) on_loop(loop->events.io(), [] {});
+  const auto window = Clock::now() - kFirstRequestWait;
+  const auto awaited = [&state, window](Clock::time_point now) {
     std::lock_guard lock(state.sessions_mutex);
     for (const auto& loop : state.loops) {
       for (const Session* session : loop->sessions) {
-        if (session->awaiting_first_request() && now - session->accepted() < kFirstRequestWait) return true;
+        if (session->accepted() < window) continue;
+        if (session->awaiting_first_request() ? now - session->accepted() < kFirstRequestWait
+                                              : !session->between_requests()) {
+          return true;  // its request is on the way, or running (a queued one would be dropped)
+        }
       }
     }
     return false;
@@ -209,7 +217,7 @@ void HttpServer::every(std::chrono::milliseconds period, std::function<void()> w
   auto timer = std::make_shared<asio::steady_timer>(state_->accepting_io());
   auto shared = std::make_shared<std::function<void()>>(std::move(work));
   asio::post(state_->accepting_io(), [state = state_, timer, period, shared] {
-    if (state->stopping) return;
+    if (state->stop_asked) return;
     state->tickers.push_back(timer);
     tick(timer, period, shared);
   });

@@ -58,7 +58,9 @@ void accept_next(tcp::acceptor& acceptor, const std::shared_ptr<ServerState>& st
       if (ec == asio::error::operation_aborted) return;
       // out of descriptors and the like: try again shortly instead of spinning
       auto timer = std::make_shared<asio::steady_timer>(state->accepting_io(), std::chrono::milliseconds(50));
-      timer->async_wait([&acceptor, state, timer](error_code) { accept_next(acceptor, state); });
+      timer->async_wait([&acceptor, state, timer](error_code) {
+        if (acceptor.is_open()) accept_next(acceptor, state);
+      });
       return;
     }
     const bool full = state->connections >= state->settings.max_connections;
@@ -77,7 +79,7 @@ void accept_next(tcp::acceptor& acceptor, const std::shared_ptr<ServerState>& st
         std::make_shared<Session>(std::move(socket), state, loop)->start();
       });
     }
-    accept_next(acceptor, state);
+    if (acceptor.is_open()) accept_next(acceptor, state);  // closed by a stop meanwhile
   });
 }
 

@@ -43,7 +43,7 @@ void Session::answer_with(HttpAnswer answer) {
     keep_alive_ = false;
     in_request_ = false;  // nothing of the server waits on a stream: a stop closes it at once
   }
-  head_bytes_ = response_head(answer_, keep_alive_ && !state_->stopping);
+  head_bytes_ = response_head(answer_, keep_alive_ && !state_->stop_asked);
   // what the answer holds, room its text grew into included, until the last byte is out
   answer_held_ = head_bytes_.size() + answer_.body.capacity();
   state_->answers.take(answer_held_);
@@ -96,7 +96,7 @@ void Session::finish_answer(bool written) {
   admitted_.reset();
   in_request_ = false;
   if (!written) return close();
-  if (!keep_alive_ || state_->stopping) return close_after_answer();
+  if (!keep_alive_ || state_->stop_asked) return close_after_answer();
   if (buffer_.capacity() > kKeptBuffer) buffer_.shrink_to_fit();
   wait_for_request();
 }

@@ -162,6 +162,29 @@ TEST_F(InlineRequests, AStopWaitsForTheRunningOneAndClosesAfterItsAnswer) {
   EXPECT_EQ(stopped.wait_for(5s), std::future_status::ready);
 }
 
+// Clients that connected just before a stop are answered, on the loop or by the worker,
+// each answer closing its connection; one that sends nothing does not hold the stop.
+TEST_F(InlineRequests, AStopAnswersTheClientsThatConnectedJustBefore) {
+  RawClient on_loop(server_->port());
+  RawClient on_worker(server_->port());
+  RawClient silent(server_->port());
+  std::this_thread::sleep_for(20ms);  // all three accepted
+  const auto started = std::chrono::steady_clock::now();
+  auto stopped = std::async(std::launch::async, [&] { server_->stop(); });
+  std::this_thread::sleep_for(50ms);
+  on_loop.send(get("/loop/late"));
+  on_worker.send(get("/late"));
+  for (auto [client, expected] : {std::pair{&on_loop, "loop /loop/late"}, std::pair{&on_worker, "worker /late"}}) {
+    const auto response = client->read(true, 2000ms);
+    ASSERT_TRUE(response) << expected;
+    EXPECT_EQ(response->body, expected);
+    EXPECT_EQ(response->header("Connection"), "close");
+  }
+  EXPECT_EQ(stopped.wait_for(5s), std::future_status::ready);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+  EXPECT_TRUE(silent.closed_by_server(1000ms));
+}
+
 TEST_F(InlineRequests, AStopCutsTheRunningOneWhenTheGraceEnds) {
   ServerSettings settings;
   settings.port = 0;
