@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <map>
@@ -113,19 +114,25 @@ TEST(DeviceKeysAtRun, KeyedWritesSentAgainAfterAKillCountOnce) {
     ServerProcess process("8081", database.connection_string());
     ASSERT_TRUE(process.wait_for_output("ON PORT 8081")) << process.error();
     std::vector<std::future<std::pair<int, bool>>> writers;
+    std::atomic<int> done{0};
     for (int number = 0; number < kWrites; ++number) {
-      writers.push_back(std::async(std::launch::async, [number] {
+      writers.push_back(std::async(std::launch::async, [number, &done] {
         std::this_thread::sleep_for(std::chrono::milliseconds(5 * number));
         try {
           const RawResponse response =
               send(8081, count_target(number), "Idempotency-Key: kill-test-count-" + std::to_string(number) + "\r\n");
-          return std::pair(number, response.body == "Qty Entry for " + std::to_string(7000 + number) + " Done");
+          const bool ok = response.body == "Qty Entry for " + std::to_string(7000 + number) + " Done";
+          if (ok) ++done;
+          return std::pair(number, ok);
         } catch (const std::exception&) {
           return std::pair(number, false);
         }
       }));
     }
-    std::this_thread::sleep_for(150ms);
+    // the kill comes once the first write is answered, while the others are on the way (a
+    // fixed 150 ms came before any on a loaded machine)
+    const auto waited = std::chrono::steady_clock::now();
+    while (done == 0 && std::chrono::steady_clock::now() - waited < 20s) std::this_thread::sleep_for(1ms);
     process.signal(SIGKILL);
     for (auto& writer : writers) {
       const auto [number, ok] = writer.get();
