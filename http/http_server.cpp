@@ -3,6 +3,7 @@
 
 #include <utility>  // before Asio, which uses std::exchange
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <future>
@@ -44,9 +45,11 @@ void close_acceptors(ServerState& state) {
 // A client that connected just before the stop has its request on the way: it is read
 // and answered (its answer says "Connection: close"), as the connections still waiting in
 // the listening queue will be by the next program on a passed socket. A connection that
-// sends nothing waits no longer than kFirstRequestWait from its accept; one whose first
-// request runs, until it is answered or the grace ends.
+// sends nothing waits no longer than kFirstRequestWait from its accept; a first request
+// read, until it has its answer; all of it at most kLastRequestsWait, so that the running
+// requests keep most of the grace.
 constexpr std::chrono::milliseconds kFirstRequestWait{200};
+constexpr std::chrono::milliseconds kLastRequestsWait{1000};
 
 // The loop's sessions that pass the test, held so that closing them (which may end them)
 // happens outside the lock.
@@ -72,25 +75,26 @@ void close_idle_sessions(ServerState& state) {
   }
 }
 
-void let_first_requests_arrive(ServerState& state, Clock::time_point deadline) {
+void let_first_requests_arrive(ServerState& state, Clock::time_point began, Clock::time_point deadline) {
   // the sockets accepted last have sessions: their accept handlers posted them to the loops
   on_loop(state.accepting_io(), [] {});
   for (auto& loop : state.loops) on_loop(loop->events.io(), [] {});
-  const auto window = Clock::now() - kFirstRequestWait;
+  const auto window = began - kFirstRequestWait;
   const auto awaited = [&state, window](Clock::time_point now) {
     std::lock_guard lock(state.sessions_mutex);
     for (const auto& loop : state.loops) {
       for (const Session* session : loop->sessions) {
         if (session->accepted() < window) continue;
         if (session->awaiting_first_request() ? now - session->accepted() < kFirstRequestWait
-                                              : !session->between_requests()) {
-          return true;  // its request is on the way, or running (a queued one would be dropped)
+                                              : session->first_request_unanswered()) {
+          return true;  // its request is on the way, or queued or running (a queued one would be dropped)
         }
       }
     }
     return false;
   };
-  for (auto now = Clock::now(); now < deadline && awaited(now); now = Clock::now()) {
+  const auto until = std::min(deadline, began + kLastRequestsWait);
+  for (auto now = Clock::now(); now < until && awaited(now); now = Clock::now()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
@@ -138,9 +142,10 @@ void HttpServer::stop(const std::function<void()>& on_grace_expired) {
     for (auto& loop : state.loops) loop->events.join();
     return;
   }
-  const auto deadline = Clock::now() + state.settings.stop_grace;
+  const auto began = Clock::now();
+  const auto deadline = began + state.settings.stop_grace;
   close_acceptors(state);  // and the tickers: nothing new starts
-  let_first_requests_arrive(state, deadline);
+  let_first_requests_arrive(state, began, deadline);
   state.stopping = true;
   close_idle_sessions(state);
   // requests not started yet are dropped, their connections closed without an answer

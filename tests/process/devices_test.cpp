@@ -113,8 +113,8 @@ TEST(DeviceKeysAtRun, KeyedWritesSentAgainAfterAKillCountOnce) {
   {
     ServerProcess process("8081", database.connection_string());
     ASSERT_TRUE(process.wait_for_output("ON PORT 8081")) << process.error();
+    std::atomic<int> done{0};  // before the writers, which count in it until they end
     std::vector<std::future<std::pair<int, bool>>> writers;
-    std::atomic<int> done{0};
     for (int number = 0; number < kWrites; ++number) {
       writers.push_back(std::async(std::launch::async, [number, &done] {
         std::this_thread::sleep_for(std::chrono::milliseconds(5 * number));
