@@ -7,11 +7,20 @@
 
 namespace vantor::http {
 
-std::string joined_lines(const std::vector<std::string>& entries) {
+namespace {
+
+// The bytes of the entries as lines, each with its line end.
+std::size_t lines_size(const std::vector<std::string>& entries) {
   std::size_t size = 0;
   for (const auto& entry : entries) size += entry.size() + 1;
+  return size;
+}
+
+}  // namespace
+
+std::string joined_lines(const std::vector<std::string>& entries) {
   std::string text;
-  text.reserve(size);
+  text.reserve(lines_size(entries));
   for (const auto& entry : entries) {
     text += entry;
     text += '\n';
@@ -30,10 +39,8 @@ void RequestLog::echo(std::string text, std::size_t left_out) {
 }
 
 void RequestLog::parameters(const std::vector<std::string>& entries) {
-  std::size_t size = 0;
-  for (const auto& entry : entries) size += entry.size() + 1;
   std::string text;
-  text.reserve(size);  // grows again only for an escape
+  text.reserve(lines_size(entries));  // grows again only for an escape
   for (const auto& entry : entries) {
     text::append_escaped_controls(entry, text);
     text += '\n';

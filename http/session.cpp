@@ -119,7 +119,7 @@ HttpRequest Session::request_from_message() {
 void Session::dispatch() {
   stream_.expires_never();
   in_request_ = true;
-  asked_ = true;
+  if (first_request_ == FirstRequest::Awaited) first_request_ = FirstRequest::Read;
   if (buffer_.capacity() > kKeptBuffer) buffer_.shrink_to_fit();  // a body read through it
   const auto& message = parser_->get();
   keep_alive_ = message.keep_alive();

@@ -33,9 +33,9 @@ class Session : public std::enable_shared_from_this<Session> {
   // Between requests, or while a request arrives: nothing of the server is pending.
   bool between_requests() const { return !in_request_; }
   // Accepted, and no request of it has been read whole yet.
-  bool awaiting_first_request() const { return !asked_; }
+  bool awaiting_first_request() const { return first_request_ == FirstRequest::Awaited; }
   // Its first request was read and has no answer yet.
-  bool first_request_unanswered() const { return asked_ && !answered_; }
+  bool first_request_unanswered() const { return first_request_ == FirstRequest::Read; }
   std::chrono::steady_clock::time_point accepted() const { return accepted_; }
   // While the queue is full the connection reads nothing: the client's bytes wait in
   // the network, not in our memory, and no read timer runs meanwhile.
@@ -83,8 +83,8 @@ class Session : public std::enable_shared_from_this<Session> {
   bool keep_alive_ = false;
   bool head_ = false;
   std::atomic<bool> in_request_{false};
-  std::atomic<bool> asked_{false};     // a request of it was read whole
-  std::atomic<bool> answered_{false};  // and answered
+  enum class FirstRequest : unsigned char { Awaited, Read, Answered };
+  std::atomic<FirstRequest> first_request_{FirstRequest::Awaited};  // what a stop waits for
   bool closed_ = false;
   std::atomic<bool> client_gone_{false};
   std::shared_ptr<Cancellation> running_;  // of the request a worker has, on the loop only

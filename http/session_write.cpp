@@ -38,7 +38,7 @@ void Session::answer_with(HttpAnswer answer) {
   error_code ignored;
   stream_.socket().cancel(ignored);  // ends the watch for a hang-up
   answer_ = std::move(answer);
-  answered_ = true;
+  first_request_ = FirstRequest::Answered;
   running_.reset();
   if (answer_.stream) {
     keep_alive_ = false;
