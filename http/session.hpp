@@ -34,8 +34,8 @@ class Session : public std::enable_shared_from_this<Session> {
   bool between_requests() const { return !in_request_; }
   // Accepted, and no request of it has been read whole yet.
   bool awaiting_first_request() const { return first_request_ == FirstRequest::Awaited; }
-  // Its first request was read and has no answer yet.
-  bool first_request_unanswered() const { return first_request_ == FirstRequest::Read; }
+  // Its first request was read and has no answer yet, and its client waits for it.
+  bool first_request_unanswered() const { return first_request_ == FirstRequest::Read && !client_gone_; }
   std::chrono::steady_clock::time_point accepted() const { return accepted_; }
   // While the queue is full the connection reads nothing: the client's bytes wait in
   // the network, not in our memory, and no read timer runs meanwhile.

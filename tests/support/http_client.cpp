@@ -192,7 +192,10 @@ bool send_on_all(const std::vector<std::unique_ptr<RawClient>>& clients, std::st
       if ((waiting[k].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && sent[i] < bytes.size()) failed[i] = true;
     }
   }
-  return false;
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    if (sent[i] < bytes.size()) return false;
+  }
+  return true;
 }
 
 }  // namespace vantor::test
