@@ -11,15 +11,16 @@
 #   bench/run.sh console: "/price" without and with 8 operator console viewers
 #   bench/run.sh devices: one device's "/price" while another device floods "/product2",
 #   without and with device_inflight
+#   bench/run.sh bodies: "/price" beside list GETs with bodies of a megabyte, form or not
 #   bench/run.sh fair|compare|idle|coding|lists|allocations [OTHER_PROGRAM]: see bench/modes/MODE.sh
 # Each mode is a file of bench/modes/ on the shared bench/modes/common.sh.
 set -euo pipefail
 mode=${1:-table}
 [ $# -gt 0 ] && shift
 case $mode in
-  table | price | console | devices | fair | compare | idle | coding | lists | allocations) ;;
+  table | price | console | devices | bodies | fair | compare | idle | coding | lists | allocations) ;;
   *)
-    echo "bench/run.sh [table|price|console|devices|fair|compare|idle|coding|lists|allocations] [OTHER_PROGRAM]" >&2
+    echo "bench/run.sh [table|price|console|devices|bodies|fair|compare|idle|coding|lists|allocations] [OTHER_PROGRAM]" >&2
     exit 2
     ;;
 esac

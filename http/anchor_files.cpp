@@ -5,8 +5,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -64,6 +67,11 @@ bool abandoned(const fs::directory_entry& entry) {
   std::error_code error;
   const auto written = entry.last_write_time(error);
   return !error && fs::file_time_type::clock::now() - written > kAbandoned;
+}
+
+std::string temporary_name(const std::string& name) {
+  static std::atomic<std::uint64_t> drawn{std::random_device{}()};
+  return std::string(kTemporary) + std::to_string(::getpid()) + "-" + std::to_string(drawn.fetch_add(1)) + "-" + name;
 }
 
 void write_synced(const fs::path& file, std::string_view bytes) {

@@ -27,6 +27,8 @@ std::optional<Anchor> named_by(const std::string& name);
 // Whether a file named as an anchor holds what its name says; its size then set.
 bool holds_what_it_says(const std::filesystem::path& file, Anchor& anchor);
 bool abandoned(const std::filesystem::directory_entry& entry);
+// A temporary name for a file to be renamed to name: this process's, and random within it.
+std::string temporary_name(const std::string& name);
 // bytes to file, synced; throws std::system_error when it cannot be written.
 void write_synced(const std::filesystem::path& file, std::string_view bytes);
 

@@ -59,9 +59,10 @@ void code_for(const HttpRequest& request, const Anchor& anchor, const RequestOpt
 void anchor_resource(Exchange& exchange, const CodingPlace& place) {
   logged_request(exchange);
   const std::optional<Anchor> anchor = requested(exchange.path, *place.anchors);
-  std::shared_ptr<const std::string> bytes = anchor ? place.anchors->bytes_of(*anchor) : nullptr;
+  std::string dropped;
+  std::shared_ptr<const std::string> bytes = anchor ? place.anchors->bytes_of(*anchor, &dropped) : nullptr;
   if (!bytes) {
-    exchange.log.failure("no such anchor is held");
+    exchange.log.failure(dropped.empty() ? "no such anchor is held" : dropped);
     exchange.answer_with({not_held(), Outcome::Failure});
     return;
   }

@@ -111,20 +111,21 @@ std::optional<Anchor> AnchorStore::from_folder(std::string_view route, std::stri
   return std::nullopt;
 }
 
-void AnchorStore::forget(const Anchor& anchor) {
+bool AnchorStore::forget(const Anchor& anchor) {
   std::lock_guard lock(mutex_);
   for (std::size_t i = 0; i < anchors_.size(); ++i) {
     if (anchors_[i].hash == anchor.hash && anchors_[i].route == anchor.route && anchors_[i].params == anchor.params) {
-      held_ -= anchors_[i].bytes;
-      anchors_.erase(anchors_.begin() + static_cast<std::ptrdiff_t>(i));
-      return;
+      drop(i);
+      return true;
     }
   }
+  return false;
 }
 
 bool AnchorStore::has_file(const Anchor& anchor) const {
   std::error_code error;
-  return fs::exists(file_of(anchor), error);
+  const auto size = fs::file_size(file_of(anchor), error);
+  return !error && size == anchor.bytes;
 }
 
 Anchor AnchorStore::keep(std::string_view route, std::string_view params, std::string_view bytes) {
@@ -138,7 +139,9 @@ Anchor AnchorStore::keep(std::string_view route, std::string_view params, std::s
   }
   // the bytes are written outside the lock: a 25 MB list takes a while to reach the disk
   const fs::path file = file_of(anchor);
-  const fs::path writing = folder_ / (std::string(kTemporary) + file.filename().string());
+  // a name of this writer's own: two servers sharing the folder may write the same anchor
+  // at once, and each renames only the file it wrote whole
+  const fs::path writing = folder_ / temporary_name(file.filename().string());
   try {
     write_synced(writing, bytes);
     fs::rename(writing, file);
@@ -154,10 +157,16 @@ Anchor AnchorStore::keep(std::string_view route, std::string_view params, std::s
   return anchor;
 }
 
-std::shared_ptr<const std::string> AnchorStore::bytes_of(const Anchor& anchor) const {
+std::shared_ptr<const std::string> AnchorStore::bytes_of(const Anchor& anchor, std::string* why) {
   auto bytes = file_bytes(file_of(anchor));
-  if (!bytes || bytes->size() != anchor.bytes) return nullptr;
-  return std::make_shared<const std::string>(std::move(*bytes));
+  const bool whole = bytes && bytes->size() == anchor.bytes;
+  if (whole && sha256_of(*bytes) == anchor.hash) return std::make_shared<const std::string>(std::move(*bytes));
+  // gone, cut short or changed on disk: its name is no longer true of what it would give
+  const std::string said = !bytes ? "has gone" : "no longer holds what its name says";
+  if (forget(anchor) && why != nullptr) {
+    *why = "the anchor " + text::hex_of(anchor.hash).substr(0, 8) + " of " + anchor.route + " " + said + ": dropped";
+  }
+  return nullptr;
 }
 
 std::size_t AnchorStore::count() const {

@@ -53,12 +53,18 @@ class AnchorStore {
   // renamed into place, so that a crash leaves the old state or the new. An anchor with
   // the same bytes is kept once. Throws when the file cannot be written.
   Anchor keep(std::string_view route, std::string_view params, std::string_view bytes);
-  // Forgets an anchor whose file has gone (another server sharing the folder removed it):
-  // the list gets a new one.
-  void forget(const Anchor& anchor);
+  // Drops an anchor whose file has gone (another server sharing the folder removed it) or
+  // is no longer whole: the list gets a new one. False when it was not held (another
+  // request dropped it first).
+  bool forget(const Anchor& anchor);
+  // Whether its file is there with its size (a cheap look: its bytes are checked when read).
   bool has_file(const Anchor& anchor) const;
-  // An anchor's bytes, read from its file; nothing when it has gone meanwhile.
-  std::shared_ptr<const std::string> bytes_of(const Anchor& anchor) const;
+  // An anchor's bytes, read from its file and checked against its name whenever they are
+  // read (to be served, or coded against): nothing when the file has gone or no longer
+  // holds what its name says. Such an anchor is dropped (its file too, unless another
+  // server wrote it) and why, when given, says so for the request's log: once, as the
+  // anchor is no longer held after.
+  std::shared_ptr<const std::string> bytes_of(const Anchor& anchor, std::string* why = nullptr);
 
   std::size_t count() const;
   std::size_t held_bytes() const;

@@ -56,16 +56,20 @@ void send_coded(HttpAnswer& answer, const CodingAsk& ask, const CodingPlace& pla
 CodingOutcome represented(HttpAnswer& answer, const CodingAsk& ask, const CodingPlace& place,
                           std::optional<Anchor>& newest) {
   CodingOutcome outcome;
-  const bool listed = ask.list != nullptr && place.anchors != nullptr;
+  // the words of the list's anchors (Vary by Available-Dictionary, Link) go with its data
+  // alone: a refusal, fallback or error tells a caller nothing of the catalogue's anchors
+  const bool listed =
+      ask.list != nullptr && place.anchors != nullptr && ask.data && answer.status == 200 && !answer.stream;
   // every answer of the route says so: a cache must not give one client's answer to
   // another that takes other codings (or holds another dictionary), whatever the answer is
   if (ask.may_be_coded) answer.headers.emplace_back("Vary", listed ? kListVary : "Accept-Encoding");
-  if (listed) newest = place.anchors->current(ask.list->route, ask.list->list);
+  if (listed) newest = place.anchors->current(ask.list->route, ask.list->list, &outcome.dropped_line);
   if (answer.status != 200 || answer.stream) return outcome;
   const std::size_t size = answer.body.size();
   const bool worth = ask.may_be_coded && ask.data && size >= ask.min_bytes && size <= ask.max_bytes;
   // the store is asked only for a client that would take dcz
-  const bool would_take_dcz = encode::chosen_coding(ask.accept_encoding, true) == encode::Coding::Dcz;
+  const bool would_take_dcz =
+      !ask.no_dictionary && encode::chosen_coding(ask.accept_encoding, true) == encode::Coding::Dcz;
   const std::optional<Anchor> dictionary =
       worth && listed && would_take_dcz ? dictionary_named(*ask.list, *place.anchors, size) : std::nullopt;
   outcome.coding =

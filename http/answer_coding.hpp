@@ -55,6 +55,8 @@ struct CodingAsk {
   // Set for an item list while the operator keeps dictionaries: its answers name their
   // anchor, vary by Available-Dictionary too, and may be coded against an older anchor.
   const ListAsk* list = nullptr;
+  // Not coded against a dictionary: a dcz that failed gives the client's other codings.
+  bool no_dictionary = false;
 };
 
 // What was sent, for the log: "25.6 MB as 3.3 MB gzip", "not modified"; empty when the
@@ -67,6 +69,8 @@ struct CodingOutcome {
   std::string line;
   // What happened to the list's anchors: "new anchor …", or why none could be kept.
   std::string anchor_line;
+  // An anchor dropped as its file had gone or was cut short.
+  std::string dropped_line;
 };
 
 // A route that may run on an event loop (a lookup) has its answers coded only up to this

@@ -2,7 +2,6 @@
 #include "http/build_share.hpp"
 
 #include <algorithm>
-#include <thread>
 
 namespace vantor::http {
 
@@ -41,9 +40,12 @@ std::shared_ptr<SharedBuild> BuildShare::built(const Group& group) {
       made->built_by = member.request.cancellation.get();
       const std::size_t held = made->answer.body.size();
       ByteBudget* answers = &answers_;
+      std::atomic<std::size_t>* builds_held = &builds_held_;
+      *builds_held += held;
       answers->take(held);  // given back when the last sharer lets go
-      return {made.get(), [held, made, answers](SharedBuild*) mutable {
+      return {made.get(), [held, made, answers, builds_held](SharedBuild*) mutable {
                 made.reset();
+                *builds_held -= held;
                 answers->release(held);
               }};
     } catch (const std::exception&) {
@@ -53,27 +55,55 @@ std::shared_ptr<SharedBuild> BuildShare::built(const Group& group) {
   return nullptr;
 }
 
-// Each member in turn, each only while the answer budget has room, as requests that
-// build large answers start only then: a member's answer is its own copy of the build
-// until it is coded or written. The copy counts from before it is made.
+bool BuildShare::room_for(std::size_t copy) const {
+  const std::size_t held = answers_.held();
+  const std::size_t others = held - std::min(held, builds_held_.load());
+  return others == 0 || others + copy <= answers_.limit();
+}
+
+bool BuildShare::wait_for_room(const Member& member, std::size_t copy, std::chrono::steady_clock::time_point until) {
+  std::unique_lock lock(mutex_);
+  while (!room_for(copy)) {
+    if (stopping_ || member.gone() || std::chrono::steady_clock::now() >= until) return false;
+    stopped_.wait_for(lock, kRoomPause);
+  }
+  return true;
+}
+
+// Each member in turn, each only once the answer budget has room for its copy, as
+// requests that build large answers start only then: a member's answer is its own copy of
+// the build until it is coded or written, counted from before it is made. The last
+// member takes the build's own bytes, counted already, and never waits.
 void BuildShare::answer_members(Group& group, const std::shared_ptr<SharedBuild>& build) {
   const std::size_t copy = build ? build->answer.body.size() : 0;
-  // room as try_take gives it, the build's own bytes (counted while it lives) apart: a
-  // copy fits, or nothing else is held and it goes alone
-  const auto room = [&] {
-    const std::size_t others = answers_.held() - std::min(answers_.held(), copy);
-    return others == 0 || others + copy <= answers_.limit();
-  };
+  const auto until = std::chrono::steady_clock::now() + kRoomWait;
   for (Member& member : group) {
-    while (build && !room() && !member.gone()) std::this_thread::sleep_for(kRoomPause);
+    const bool last = &member == &group.back();
+    if (build && !last && !wait_for_room(member, copy, until) && !member.gone()) {
+      if (stopping_) {
+        member.dropped();
+      } else {
+        ++busy_;
+        member.busy(std::move(member.request));
+      }
+      continue;
+    }
     if (build && member.request.cancellation.get() != build->built_by && !member.gone()) ++shared_;
     try {
-      const BudgetHold hold(&answers_, copy);
-      member.done(std::move(member.request), build, &member == &group.back());
+      const BudgetHold hold(&answers_, last ? 0 : copy);
+      member.done(std::move(member.request), build, last);
     } catch (const std::exception&) {  // no memory for its copy: its connection is closed
       member.dropped();
     }
   }
+}
+
+void BuildShare::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  stopped_.notify_all();
 }
 
 void BuildShare::run_build(const std::string& key) {

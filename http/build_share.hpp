@@ -3,9 +3,13 @@
 // starts when the running one ends, and every one of them is answered from it. Each
 // answer is then a snapshot taken after its request arrived, and N askers at once cost at
 // most two builds. A waiter holds no worker and no attachment: only its place in a list.
+// Nothing waits without a bound: members wait for room for their copies at most
+// kRoomWait, all together, and then are answered busy; a stop ends every wait.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -46,7 +50,12 @@ class BuildShare {
     std::function<void(HttpRequest request, std::shared_ptr<SharedBuild> build, bool last)> done;
     std::function<void()> dropped;
     std::function<bool()> gone;  // its client has left: it is not built for
+    // No room came for its copy within kRoomWait: it is told the server is busy.
+    std::function<void(HttpRequest request)> busy;
   };
+
+  // How long the members of one build wait, all together, for room for their copies.
+  static constexpr std::chrono::seconds kRoomWait{5};
 
   // The builds run on workers in the big lists' lane; their answers' bytes count in
   // answers until the last sharer has its own.
@@ -58,6 +67,11 @@ class BuildShare {
   void join(const std::string& key, Member member);
   // Requests answered from a build run for another.
   std::uint64_t shared() const noexcept { return shared_; }
+  // Requests told busy for want of room for their copy.
+  std::uint64_t busy() const noexcept { return busy_; }
+  // At a stop: members waiting for room are dropped at once (the last of each build, which
+  // needs no room, is still answered).
+  void stop();
 
  private:
   using Group = std::vector<Member>;
@@ -66,11 +80,19 @@ class BuildShare {
     std::shared_ptr<Group> next;  // waiting for the next build; none when nobody waits
   };
 
-  // How often a member waiting for room in the answer budget looks again.
+  // How often a member waiting for room in the answer budget looks again: a release does
+  // not tell this waiter.
   static constexpr std::chrono::milliseconds kRoomPause{10};
 
   void post_build(const std::string& key);
   void answer_members(Group& group, const std::shared_ptr<SharedBuild>& build);
+  // Whether a copy of copy bytes fits in the answer budget now. The bytes of the builds
+  // themselves are set aside: each is one running request's answer, counted already, and
+  // goes once its members have theirs, so a build never waits on room only another
+  // waiting build holds.
+  bool room_for(std::size_t copy) const;
+  // Waits until a copy fits, the member leaves, the stop, or until: whether it fits.
+  bool wait_for_room(const Member& member, std::size_t copy, std::chrono::steady_clock::time_point until);
   void run_build(const std::string& key);
   void drop_build(const std::string& key);
   // The build for group, run for its first member whose client is still there.
@@ -82,6 +104,10 @@ class BuildShare {
   std::mutex mutex_;
   std::map<std::string, Key> keys_;
   std::atomic<std::uint64_t> shared_{0};
+  std::atomic<std::uint64_t> busy_{0};
+  std::atomic<std::size_t> builds_held_{0};  // the bytes of the builds alive
+  std::atomic<bool> stopping_{false};
+  std::condition_variable stopped_;  // with mutex_: wakes the members waiting for room
 };
 
 }  // namespace vantor::http

@@ -99,6 +99,12 @@ void code_or_fail(Exchange& exchange, const CodingPlace& place, Metrics& metrics
   RequestLog& log = exchange.log;
   std::string why;
   std::optional<CodingOutcome> coded = tried(answer, ask, place, why);
+  // a client that offered a dictionary that could not serve gets its other codings
+  if (!coded && list && !list->available_dictionary.empty()) {
+    log.log("not coded: " + why);
+    ask.no_dictionary = true;
+    coded = tried(answer, ask, place, why);
+  }
   if (!coded) {
     log.log("not coded: " + why);
     coded = tried(answer, without_coding(ask), place, why);
@@ -111,6 +117,7 @@ void code_or_fail(Exchange& exchange, const CodingPlace& place, Metrics& metrics
   }
   count(*coded, metrics);
   if (!coded->line.empty()) log.log(coded->line);
+  if (!coded->dropped_line.empty()) log.log(coded->dropped_line);
   if (!coded->anchor_line.empty()) log.log(coded->anchor_line);
 }
 

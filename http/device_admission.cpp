@@ -63,6 +63,7 @@ HttpAnswer refusal_answer(int status) {
   HttpAnswer answer(std::string(encode::kErrorContentType), std::string(encode::kErrorText), status);
   if (status == 401) answer.headers.emplace_back("WWW-Authenticate", "Bearer realm=\"vantor\"");
   if (status == 429) answer.headers.emplace_back("Retry-After", "1");
+  if (status == 503) answer.headers.emplace_back("Retry-After", "5");  // room comes as answers go out
   return answer;
 }
 

@@ -34,7 +34,7 @@ DeviceCheck check_device(HttpRequest& request, const Route& route, const Request
                          DeviceRegistry* devices);
 
 // The answer of a refused request: "Some Error !!" with its status, a challenge with 401
-// and a time to wait with 429.
+// and a time to wait with 429 and 503.
 HttpAnswer refusal_answer(int status);
 
 }  // namespace vantor::http

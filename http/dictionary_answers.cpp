@@ -40,8 +40,17 @@ std::optional<Anchor> anchored(const std::string& identity, const CodingAsk& ask
 
 std::optional<std::string> available_dictionary(std::string_view header) {
   header = text::trim_blanks(header);
-  if (header.size() < 2 || header.front() != ':' || header.back() != ':') return std::nullopt;
-  std::optional<std::string> hash = encode::bytes_of_base64(header.substr(1, header.size() - 2));
+  if (header.size() < 2 || header.front() != ':') return std::nullopt;
+  const std::size_t close = header.find(':', 1);
+  if (close == std::string_view::npos) return std::nullopt;
+  // an item's parameters follow its value; none is known here, so they are passed over
+  const std::string_view parameters = header.substr(close + 1);
+  if (!parameters.empty() && parameters.front() != ';') return std::nullopt;
+  // a byte sequence's padding is optional: the "=" it lacks are put back before decoding
+  std::string sequence(header.substr(1, close - 1));
+  if (sequence.size() % 4 == 1) return std::nullopt;
+  if (sequence.find('=') == std::string::npos) sequence.append((4 - sequence.size() % 4) % 4, '=');
+  std::optional<std::string> hash = encode::bytes_of_base64(sequence);
   if (!hash || hash->size() != encode::kSha256Bytes) return std::nullopt;
   return hash;
 }
@@ -78,8 +87,12 @@ void send_dcz(HttpAnswer& answer, const CodingAsk& ask, const CodingPlace& place
   std::shared_ptr<const std::string> dictionary_bytes;  // read only when coded now
   const auto make = [&] {
     const BudgetHold hold(place.answers, size + dictionary.bytes + encode::dcz_room(dictionary.bytes, size));
-    dictionary_bytes = place.anchors->bytes_of(dictionary);
-    if (!dictionary_bytes) throw std::runtime_error("dcz: the anchor " + short_name(dictionary) + " has gone");
+    std::string dropped;
+    dictionary_bytes = place.anchors->bytes_of(dictionary, &dropped);
+    if (!dictionary_bytes) {
+      throw std::runtime_error("dcz: " +
+                               (dropped.empty() ? "the anchor " + short_name(dictionary) + " has gone" : dropped));
+    }
     return std::make_shared<const std::string>(encode::dcz_coded(*dictionary_bytes, dictionary.hash, answer.body));
   };
   const CodedCache::Key key{std::string(ask.route), size, version.hash, encode::Coding::Dcz, dictionary.hash};

@@ -17,8 +17,10 @@ namespace vantor::http {
 // What every answer of an item list varies by while dictionaries are kept.
 inline constexpr const char* kListVary = "Accept-Encoding, Available-Dictionary";
 
-// The 32 bytes an Available-Dictionary names (":<Base64 of a SHA-256>:"); nothing when the
-// header is anything else.
+// The 32 bytes an Available-Dictionary names (":<Base64 of a SHA-256>:", read as a
+// structured field's byte sequence: blanks around it, its "=" padding optional, parameters
+// after it passed over); nothing when the header is anything else (the URL-safe alphabet,
+// blanks inside, two values, another length).
 std::optional<std::string> available_dictionary(std::string_view header);
 
 // The anchor the client's Available-Dictionary names, when an answer of answer_bytes may

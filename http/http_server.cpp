@@ -147,6 +147,7 @@ void HttpServer::stop(const std::function<void()>& on_grace_expired) {
   close_acceptors(state);  // and the tickers: nothing new starts
   let_first_requests_arrive(state, began, deadline);
   state.stopping = true;
+  state.builds.stop();  // members waiting for room for their copies are let go
   close_idle_sessions(state);
   // requests not started yet are dropped, their connections closed without an answer
   const bool workers_done = state.workers.stop_before(deadline);

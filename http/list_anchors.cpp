@@ -23,12 +23,15 @@ std::string ListAnchors::link_of(const Anchor& anchor) {
   return link;
 }
 
-std::optional<Anchor> ListAnchors::current(std::string_view route, std::string_view list) {
+std::optional<Anchor> ListAnchors::current(std::string_view route, std::string_view list, std::string* why) {
   std::optional<Anchor> newest = store_.current(route, list);
-  // one whose file another server sharing the folder removed is forgotten: the list's
-  // next GET makes a new one
+  // one whose file another server sharing the folder removed, or that was cut short, is
+  // dropped: the list's next GET makes a new one
   while (newest && !store_.has_file(*newest)) {
-    store_.forget(*newest);
+    if (store_.forget(*newest) && why != nullptr) {
+      *why = "the anchor " + text::hex_of(newest->hash).substr(0, 8) + " of " + newest->route +
+             " has gone or was cut short: dropped";
+    }
     newest = store_.current(route, list);
   }
   return newest;
@@ -72,7 +75,9 @@ ListAnchors::Made ListAnchors::make(std::string_view route, std::string_view lis
   return outcome;
 }
 
-std::shared_ptr<const std::string> ListAnchors::bytes_of(const Anchor& anchor) const { return store_.bytes_of(anchor); }
+std::shared_ptr<const std::string> ListAnchors::bytes_of(const Anchor& anchor, std::string* why) {
+  return store_.bytes_of(anchor, why);
+}
 
 bool ListAnchors::due_for_new(const Anchor& newest, const std::string& anchor_bytes, std::size_t dcz_bytes,
                               ByteBudget* answers) {

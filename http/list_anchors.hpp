@@ -44,8 +44,9 @@ class ListAnchors {
   // The header naming the anchor to fetch: "</dictionary/product2/…>; rel=\"compression-dictionary\"".
   static std::string link_of(const Anchor& anchor);
 
-  // The newest anchor of the list (one whose file has gone is forgotten).
-  std::optional<Anchor> current(std::string_view route, std::string_view list);
+  // The newest anchor of the list (one whose file has gone or was cut short is dropped,
+  // and why, when given, says so).
+  std::optional<Anchor> current(std::string_view route, std::string_view list, std::string* why = nullptr);
   // The anchor named by hash (32 bytes) when it is one of route's, made here or by another
   // server that shares the folder.
   std::optional<Anchor> named(std::string_view route, std::string_view hash);
@@ -59,8 +60,9 @@ class ListAnchors {
   // cannot be kept.
   Made make(std::string_view route, std::string_view list, std::string_view bytes,
             const std::optional<std::string>& replacing);
-  // An anchor's bytes; nullptr when it has gone meanwhile.
-  std::shared_ptr<const std::string> bytes_of(const Anchor& anchor) const;
+  // An anchor's bytes, checked against its name; nullptr when it has gone or changed
+  // meanwhile, and it is then dropped (why says so, once).
+  std::shared_ptr<const std::string> bytes_of(const Anchor& anchor, std::string* why = nullptr);
   // Whether a dcz answer of dcz_bytes against the list's newest anchor says that the list
   // is due for a new one (the anchor's own zstd size is measured once).
   // The measure's coding counts in answers (none: counted nowhere).

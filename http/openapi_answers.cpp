@@ -3,6 +3,7 @@
 
 #include "encode/finish_response.hpp"
 #include "encode/json_encoders.hpp"
+#include "http/build_share.hpp"
 #include "http/request_context.hpp"
 
 namespace vantor::http {
@@ -115,6 +116,11 @@ Node refusals(const Route& route, Node responses) {
     responses.set("422", refusal("this idempotency key was used with other parameters or another route"));
   }
   responses.set("429", refusal("with device_inflight: the device has that many requests in flight (Retry-After: 1)"));
+  if (route.shares_builds()) {
+    responses.set("503", refusal("with share_builds: this request shared a build of the list and found no room in "
+                                 "the answer budget for its copy within " +
+                                 std::to_string(BuildShare::kRoomWait.count()) + " s (Retry-After: 5)"));
+  }
   return responses;
 }
 

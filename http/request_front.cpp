@@ -116,8 +116,7 @@ std::optional<HttpAnswer> RequestFront::run_now_if_free(const HttpRequest& reque
 
 std::string RequestFront::share_key(const HttpRequest& request) {
   const Route& route = *request.route;
-  const bool list = route.route_class == RouteClass::BigList && route.writes == Writes::No && route.rows.has_value();
-  if (!list || (request.method != "GET" && request.method != "HEAD")) return {};
+  if (!route.shares_builds() || (request.method != "GET" && request.method != "HEAD")) return {};
   if (!server_.options.snapshot()->share_builds) return {};
   std::string key(route.label);
   key += '?';
@@ -154,6 +153,13 @@ HttpAnswer RequestFront::answer_shared(const HttpRequest& request, SharedBuild& 
   exchange.log.append(build.lines);
   exchange.answer_with({last ? std::move(build.answer) : HttpAnswer(build.answer), build.outcome});
   return finished(exchange, server_);
+}
+
+HttpAnswer RequestFront::answer_busy(const HttpRequest& request) {
+  Exchange exchange(request, server_.options.snapshot());
+  return refused(exchange, server_, {refusal_answer(503), Outcome::Failure},
+                 "no room in the answer budget for a copy of the shared build within " +
+                     std::to_string(BuildShare::kRoomWait.count()) + " s: busy (503)");
 }
 
 }  // namespace vantor::http

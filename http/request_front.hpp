@@ -44,6 +44,8 @@ class RequestFront final : public RequestRunner {
   // Its own log block (with "shared the build of …" when built for another), coding and
   // counts, as if it had built the answer itself.
   HttpAnswer answer_shared(const HttpRequest& request, SharedBuild& build, bool last) override;
+  // 503 with Retry-After, logged, counted and coded as any refusal.
+  HttpAnswer answer_busy(const HttpRequest& request) override;
 
  private:
   ServerContext& server_;

@@ -46,6 +46,9 @@ class RequestRunner {
   // On a worker: the answer of request from a build it shared; the last of the build's
   // requests takes the build's answer, the others a copy.
   virtual HttpAnswer answer_shared(const HttpRequest& request, SharedBuild& build, bool last) { return {}; }
+  // On a worker: the answer of a request that shared a build but found no room for its
+  // copy in time: the server is busy (503).
+  virtual HttpAnswer answer_busy(const HttpRequest& request) { return HttpAnswer({}, {}, 503); }
 };
 
 }  // namespace vantor::http

@@ -89,6 +89,8 @@ struct Route {
   // The route runs the caller's own statement: the ad-hoc setting closes it, makes it
   // read-only or gives it a login of its own.
   bool client_statement() const { return runs_caller_statement(route_class); }
+  // A big list of rows that reads only: identical requests of it may share one build.
+  bool shares_builds() const { return route_class == RouteClass::BigList && writes == Writes::No && rows.has_value(); }
 };
 
 const std::vector<Route>& route_table();

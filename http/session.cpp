@@ -132,6 +132,8 @@ void Session::dispatch() {
   parser_.reset();
   if (!state_->allowed(request.remote_address)) return close();
   state_->runner.route(request);
+  // a body past the loop's line is read (its keys, the list's parameters) on a worker
+  if (request.body.size() > kInlineBodyBytes) return admit_and_run_on_worker(std::move(request));
   Admission admission = state_->runner.admit(request);
   if (admission.refusal) return refuse(std::move(*admission.refusal), admission.pause);
   admitted_ = std::move(admission.hold);
@@ -187,18 +189,54 @@ void Session::run(const HttpRequest& request) {
   post_answer(state_->runner.run(request));
 }
 
+// A request whose body would take the loop milliseconds to scan: admitted (its keys taken
+// out of the form) and run on a worker, and never shared (its build key is its body's).
+// Its place in flight goes to the loop with its answer.
+void Session::admit_and_run_on_worker(HttpRequest request) {
+  running_ = request.cancellation;
+  watch_for_hang_up();
+  auto self = shared_from_this();
+  const RouteClass lane = request.route_class;
+  state_->workers.post(WorkerJob{
+      [self, request = std::move(request)]() mutable {
+        Admission admission = self->state_->runner.admit(request);
+        if (admission.refusal) {
+          asio::post(self->stream_.get_executor(),
+                     [self, answer = std::move(*admission.refusal), pause = admission.pause]() mutable {
+                       self->refuse(std::move(answer), pause);
+                     });
+          return;
+        }
+        if (self->client_gone_) {
+          asio::post(self->stream_.get_executor(), [self] { self->close(); });
+          return;
+        }
+        HttpAnswer answer = self->state_->runner.run(request);
+        asio::post(self->stream_.get_executor(),
+                   [self, hold = std::move(admission.hold), answer = std::move(answer)]() mutable {
+                     self->admitted_ = std::move(hold);
+                     self->answer_with(std::move(answer));
+                   });
+      },
+      [self] { asio::post(self->stream_.get_executor(), [self] { self->close(); }); },
+      lane,
+  });
+}
+
 // A list that others ask for too: its answer comes from the next build of that list,
 // made on a worker and coded for this client there; until then the request holds no
 // worker.
 void Session::join_build(const std::string& key, HttpRequest request) {
   auto self = shared_from_this();
   state_->builds.join(
-      key, BuildShare::Member{std::move(request),
-                              [self](HttpRequest request, std::shared_ptr<SharedBuild> build, bool last) {
-                                self->answer_from(request, build, last);
-                              },
-                              [self] { asio::post(self->stream_.get_executor(), [self] { self->close(); }); },
-                              [self] { return self->client_gone_.load(); }});
+      key, BuildShare::Member{
+               std::move(request),
+               [self](HttpRequest request, std::shared_ptr<SharedBuild> build, bool last) {
+                 self->answer_from(request, build, last);
+               },
+               [self] { asio::post(self->stream_.get_executor(), [self] { self->close(); }); },
+               [self] { return self->client_gone_.load(); },
+               [self](HttpRequest request) { self->post_answer(self->state_->runner.answer_busy(request)); }});
 }
 
 // On a worker, as run: a client that left is not answered.

@@ -60,10 +60,15 @@ void Session::give_back_body_room() {
 // A body that does not fit waits, unread, until room comes back: its bytes wait in the
 // network. The time limit of its arrival stops meanwhile, and the time it waited does not
 // count against the request's other waits either.
+// A body woken by room that another took first waits again: its clock stays stopped from
+// its first wait, or each wake would take the time waited so far from what is left.
 void Session::wait_for_body_room() {
-  const auto now = std::chrono::steady_clock::now();
-  waiting_since_ = now;
-  time_left_ = std::chrono::duration_cast<std::chrono::milliseconds>(arrived_ + state_->settings.request_timeout - now);
+  if (!waiting_since_) {
+    const auto now = std::chrono::steady_clock::now();
+    waiting_since_ = now;
+    time_left_ =
+        std::chrono::duration_cast<std::chrono::milliseconds>(arrived_ + state_->settings.request_timeout - now);
+  }
   stream_.expires_never();
   loop_.body_waiters.push_back(shared_from_this());
   ++loop_.body_waiter_count;

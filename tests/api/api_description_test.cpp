@@ -117,7 +117,8 @@ std::string reference(TestServer& server) {
       "route carries an `ETag` and `Cache-Control: no-cache`, and an answer of `compress_min_bytes` or\n"
       "more goes out coded (`gzip` or `zstd`) to a client whose `Accept-Encoding` takes it; the decoded\n"
       "bytes are the answer's bytes. Every answer of a route that may be coded carries\n"
-      "`Vary: Accept-Encoding`, whatever it is: data, 304, a failure, the fallback, 401, 403 or 429.\n"
+      "`Vary: Accept-Encoding`, whatever it is: data, 304, a failure, the fallback, 401, 403, 429\n"
+      "or 503.\n"
       "A client that holds a version asks whether it changed:\n\n"
       "```\n"
       "GET /product2 HTTP/1.1\n"
@@ -221,10 +222,19 @@ std::string reference(TestServer& server) {
       "(`ZstdCompressionDict(anchor, dict_type=DICT_TYPE_RAWCONTENT)`). Browsers do it by themselves,\n"
       "in secure contexts only: over HTTPS (through the tested proxy) or on localhost; a page learns\n"
       "the anchor from the list's `Link` and fetches it. The anchor is any version of the same route:\n"
-      "the parameters may differ. A hash the server does not hold, another route's anchor, a\n"
-      "malformed header or `dcz;q=0` get the usual coding. When the list has moved far from its anchor\n"
-      "its answers name a new one, which a client fetches dcz-coded against its old one; the server\n"
-      "keeps a list's last 4 anchors. An anchor the server does not hold answers `404` with no body.\n";
+      "the parameters may differ. `Available-Dictionary` is read as a structured field's byte\n"
+      "sequence: its `=` padding may be left out, and parameters after it are passed over. A hash\n"
+      "the server does not hold, another route's anchor, a malformed header or `dcz;q=0` get the\n"
+      "usual coding, and so does an anchor whose file no longer holds what its name says (the server\n"
+      "checks an anchor's bytes each time it reads them, and drops one that changed). When the list\n"
+      "has moved far from its anchor its answers name a new one, which a client fetches dcz-coded\n"
+      "against its old one; the server keeps a list's last 4 anchors. An anchor the server does not\n"
+      "hold answers `404` with no body. Only a list's data names an anchor: its refusals (401, 403,\n"
+      "429, 503), failures and fallbacks carry no `Link` and vary by `Accept-Encoding` alone.\n\n"
+      "Identical requests of a list that arrive while it is being built share its next build (with\n"
+      "`share_builds`, on by default). Each sharer's copy waits for room in the answer budget; one\n"
+      "that finds none within 5 s, as when slow readers hold the budget, gets\n"
+      "`503 Service Unavailable` with `Retry-After: 5` and \"Some Error !!\": nothing ran for it.\n";
   for (const auto& route : http::route_table()) {
     out += "\n## " + std::string(route.path) + "\n\n" + http::route_description(route) + "\n";
     if (!route.params.empty()) {

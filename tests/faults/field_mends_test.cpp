@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,6 +157,50 @@ TEST(BodyBudget, BodiesWaitForRoomWithoutTheirTimeRunningOut) {
   EXPECT_EQ(held->body.rfind(R"([{"count")", 0), 0u);
   std::printf("bodies waited %.1f s for room, past their 1.5 s to arrive\n", waited);
   EXPECT_GT(waited, 1.5);
+  EXPECT_EQ(server.server().body_bytes_held(), 0u);
+}
+
+// A body woken each time room comes back, and each time beaten to it, keeps the time it had
+// left when it first waited: room given back again and again (small bodies coming and going)
+// once took the time waited so far from a waiter at every wake, and one that then got room
+// had a millisecond for the rest of its body.
+TEST(BodyBudget, ABodyWokenManyTimesKeepsItsTimeToArrive) {
+  auto settings = TestServer::fast_settings();
+  settings.body_budget = 300 * 1024;
+  settings.request_timeout = 1500ms;
+  TestServer server(Template::Upgraded, settings);
+  const std::string pad = "&pad=" + std::string(200 * 1024, 'x');
+  const auto head = [](std::string_view path, std::size_t length) {
+    return "POST " + std::string(path) +
+           " HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+           std::to_string(length) + "\r\n\r\n";
+  };
+  RawClient holder(server.port());
+  const std::string held_body = "query=count(*)+from+rdb$fields+a,+rdb$fields+b,+rdb$fields+c" + pad;
+  holder.send(head("/myjson", held_body.size()) + held_body);
+  std::this_thread::sleep_for(300ms);
+  // the waiter sends its head and a first part of its body; the rest comes after it had room
+  const std::string body = "code=A100" + pad;
+  RawClient waiter(server.port());
+  waiter.send(head("/whqty", body.size()) + body.substr(0, 1000));
+  // small bodies fit beside the held one: each gives its room back and wakes the waiter,
+  // until the held statement is answered and the waiter has its room
+  const auto started = Clock::now();
+  std::optional<RawResponse> held;
+  while (!held && Clock::now() - started < 60s) {
+    const std::string small = "code=A100&pad=" + std::string(10 * 1024, 'y');
+    RawClient passer(server.port());
+    passer.send(head("/whqty", small.size()) + small);
+    ASSERT_TRUE(passer.read(true, 10s));
+    held = holder.read(true, 100ms);
+  }
+  ASSERT_TRUE(held);
+  // woken past its 1.5 s: before the mend it had no time left for the rest of its body
+  EXPECT_GT(Clock::now() - started, 1600ms);
+  waiter.send(body.substr(1000));
+  const auto answer = waiter.read(true, 30s);
+  ASSERT_TRUE(answer) << "the waiter was closed before the rest of its body came";
+  EXPECT_EQ(answer->body.rfind(R"([{"item")", 0), 0u);
   EXPECT_EQ(server.server().body_bytes_held(), 0u);
 }
 

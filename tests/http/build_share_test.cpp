@@ -47,7 +47,8 @@ class Shared : public ::testing::Test {
               std::lock_guard lock(mutex_);
               dropped_.push_back(target);
             },
-            [gone] { return gone; }};
+            [gone] { return gone; },
+            [](HttpRequest) { ADD_FAILURE() << "no member waits for room in an unbounded budget"; }};
   }
   std::size_t answered_count() {
     std::lock_guard lock(mutex_);
@@ -104,6 +105,101 @@ TEST_F(Shared, ABuildRunsForAWaiterStillThereAndNotAtAllWhenAllHaveGone) {
   workers_.stop();
   share_.join("k", member("/dropped"));  // at a stop: dropped, never built
   EXPECT_EQ(dropped_, std::vector<std::string>{"/dropped"});
+}
+
+// Shared builds over a small answer budget: each build answers with bytes of its size.
+struct SmallBudget {
+  explicit SmallBudget(std::size_t limit) : answers(limit) {}
+  ~SmallBudget() { workers.stop(); }  // before the share its jobs use
+  BuildShare::Member member(const std::string& key) {
+    HttpRequest request;
+    request.target = key;
+    return {request,
+            [this](HttpRequest, std::shared_ptr<SharedBuild> build, bool) {
+              std::lock_guard lock(mutex);
+              outcomes.push_back(build ? "answered" : "closed");
+            },
+            [this] {
+              std::lock_guard lock(mutex);
+              outcomes.push_back("dropped");
+            },
+            [] { return false; },
+            [this](HttpRequest) {
+              std::lock_guard lock(mutex);
+              outcomes.push_back("busy");
+            }};
+  }
+  std::multiset<std::string> wait_for(std::size_t count, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      {
+        std::lock_guard lock(mutex);
+        if (outcomes.size() >= count) return {outcomes.begin(), outcomes.end()};
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    std::lock_guard lock(mutex);
+    return {outcomes.begin(), outcomes.end()};
+  }
+
+  WorkerPool workers{3};
+  ByteBudget answers;
+  std::promise<void> go;
+  std::shared_future<void> gone_ahead = go.get_future().share();
+  BuildShare share{workers, answers, [this](const HttpRequest& request) {
+                     gone_ahead.wait();
+                     auto build = std::make_shared<SharedBuild>();
+                     build->answer = HttpAnswer("text/json", std::string(request.target.size() * 100, 'x'));
+                     return build;
+                   }};
+  std::mutex mutex;
+  std::vector<std::string> outcomes;
+};
+
+// Two lists whose builds together pass the budget: each build's bytes are counted already
+// and go once its members have their copies, so neither waits for room only the other holds.
+TEST(SharedBuildsRoom, TwoBuildsPastTheBudgetTogetherDoNotWaitOnEachOther) {
+  SmallBudget small(2048);
+  small.go.set_value();
+  for (int i = 0; i < 30; ++i) {
+    small.share.join(std::string(17, 'a'), small.member(std::string(17, 'a')));  // 1,700 bytes
+    small.share.join(std::string(18, 'b'), small.member(std::string(18, 'b')));  // 1,800 bytes
+  }
+  const std::vector<std::string> all_answered(60, "answered");
+  EXPECT_EQ(small.wait_for(60, 20s), std::multiset<std::string>(all_answered.begin(), all_answered.end()));
+  EXPECT_EQ(small.share.busy(), 0u);
+}
+
+// A copy that finds no room (the budget held by answers being written) waits at most the
+// bound, all members of a build together, and is then told busy; a stop lets it go at
+// once. The last member takes the build's own bytes and is answered either way.
+TEST(SharedBuildsRoom, MembersWithoutRoomAreToldBusyAfterTheBoundOrLetGoAtAStop) {
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "a stop" : "the bound");
+    SmallBudget small(1000);
+    small.answers.take(1000);                  // slow readers' answers
+    small.share.join("k", small.member("k"));  // its build waits: the next three share one
+    std::this_thread::sleep_for(100ms);
+    for (int i = 0; i < 3; ++i) small.share.join("k", small.member("k"));
+    const auto began = std::chrono::steady_clock::now();
+    small.go.set_value();
+    if (stop) {
+      std::this_thread::sleep_for(200ms);
+      small.share.stop();
+    }
+    const auto outcomes = small.wait_for(4, 20s);
+    const auto took = std::chrono::steady_clock::now() - began;
+    const std::multiset<std::string> expected{"answered", "answered", stop ? "dropped" : "busy",
+                                              stop ? "dropped" : "busy"};
+    EXPECT_EQ(outcomes, expected);
+    if (stop) {
+      EXPECT_LT(took, BuildShare::kRoomWait);
+    } else {
+      EXPECT_GE(took, BuildShare::kRoomWait);
+      EXPECT_LT(took, BuildShare::kRoomWait + 3s);
+    }
+    small.answers.release(1000);
+  }
 }
 
 TEST(CodedCache, RequestsThatWantTheSameCodingAtOnceShareOne) {

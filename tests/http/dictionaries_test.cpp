@@ -9,9 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
+#include <optional>
 #include <thread>
 
 #include "encode/base64.hpp"
+#include "http/device_keys.hpp"
 #include "http/sha256.hpp"
 #include "shell/core/settings_file.hpp"
 #include "tests/support/decoding.hpp"
@@ -187,6 +190,137 @@ TEST_F(Dictionaries, AnotherServerOnTheFolderOrARestartFindsTheAnchors) {
   EXPECT_EQ(linked(sent), anchor_path);
 }
 
+// The lines of every block so far that hold text.
+int lines_saying(RecordingLog& log, std::string_view text) {
+  int count = 0;
+  for (const auto& block : log.blocks()) {
+    for (const auto& entry : block.entries) count += entry.find(text) != std::string::npos ? 1 : 0;
+  }
+  return count;
+}
+
+// The file of the anchor served at path.
+fs::path file_of_anchor(const fs::path& folder, const std::string& path) {
+  const std::string hex = "." + path.substr(path.rfind('/') + 1) + ".";
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().find(hex) != std::string::npos) return entry.path();
+  }
+  return {};
+}
+
+// An anchor changed or cut short on disk under the server: its bytes are checked when they
+// are read, so a client holding the true bytes gets the list in its other coding (never dcz
+// against other bytes, never identity for want of dcz), the anchor's path answers 404, the
+// log says so once, and the list's answers name an anchor the server can serve.
+TEST_F(Dictionaries, AnAnchorChangedOnDiskIsDroppedAndItsHolderGetsItsOtherCoding) {
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "cut short" : "one byte changed");
+    const int dropped_before = lines_saying(server_.log(), ": dropped");
+    const std::string anchor_path = linked(get("/product2", kBrowser));
+    const std::string anchor = get(anchor_path).body;
+    ASSERT_FALSE(anchor.empty());
+    const fs::path file = file_of_anchor(folder_, anchor_path);
+    ASSERT_FALSE(file.empty());
+    if (cut) {
+      fs::resize_file(file, anchor.size() / 2);
+    } else {
+      std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+      bytes.seekp(static_cast<std::streamoff>(anchor.size() / 2));
+      bytes.put(static_cast<char>(anchor[anchor.size() / 2] ^ 1));
+    }
+    sell(30);
+    const std::string now = list();
+    const RawResponse sent = get("/product2", kBrowser + available(anchor));
+    EXPECT_EQ(sent.header("Content-Encoding"), "zstd");
+    EXPECT_EQ(decoded(sent.header("Content-Encoding"), sent.body), now);
+    const std::string named = linked(sent);
+    EXPECT_NE(named, anchor_path);
+    const RawResponse served = get(named);
+    EXPECT_EQ(served.status_line, "HTTP/1.1 200 OK");
+    EXPECT_EQ(named, "/dictionary/product2/" + http::sha256_hex(served.body));
+    EXPECT_EQ(get(anchor_path).status_line, "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(lines_saying(server_.log(), ": dropped"), dropped_before + 1);
+  }
+}
+
+// Two servers sharing the folder make the first anchor of the same lists at the same
+// moment: each writes under a temporary name of its own, so every file in the folder holds
+// what its name says and each server names an anchor both of them serve.
+TEST_F(Dictionaries, TwoServersOnTheFolderMakeTheFirstAnchorOfAListTogether) {
+  shell::ServerConfig config =
+      shell::default_config(server_.database().connection_string(), TestServer::fast_settings(), {});
+  keeping_anchors_in(folder_)(config);
+  TestServer second(config);
+  for (const std::string target : {"/product2", "/producta"}) {
+    SCOPED_TRACE(target);
+    std::vector<std::future<RawResponse>> answers;
+    for (int i = 0; i < 2; ++i) {
+      for (const std::uint16_t port : {server_.port(), second.port()}) {
+        answers.push_back(
+            std::async(std::launch::async, [port, target] { return ask(port, "GET " + target, kBrowser); }));
+      }
+    }
+    for (auto& answer : answers) {
+      const RawResponse got = answer.get();
+      const std::string path = linked(got);
+      ASSERT_TRUE(path.starts_with("/dictionary/")) << path;
+      for (const std::uint16_t port : {server_.port(), second.port()}) {
+        const RawResponse served = ask(port, "GET " + path);
+        EXPECT_EQ(served.status_line, "HTTP/1.1 200 OK");
+        EXPECT_EQ(path.substr(path.rfind('/') + 1), http::sha256_hex(served.body));
+      }
+    }
+  }
+  EXPECT_EQ(lines_saying(server_.log(), "no new anchor") + lines_saying(second.log(), "no new anchor"), 0);
+  for (const auto& entry : fs::directory_iterator(folder_)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_FALSE(name.starts_with(".writing-")) << name;
+    const std::string bytes = [&] {
+      std::ifstream in(entry.path(), std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }();
+    EXPECT_NE(name.find("." + http::sha256_hex(bytes) + "."), std::string::npos) << name;
+  }
+}
+
+// Refusals say nothing of the catalogue's anchors: a caller without a key, with a key not
+// known, or past its device's bound learns no anchor's name nor that there is one.
+TEST(DictionariesWithKeys, RefusalsNameNoAnchor) {
+  const fs::path folder = scratch("refused");
+  const std::string key = "shelf-scanner-key-00000000000001";
+  TestServer server(Template::Upgraded, [&](shell::ServerConfig& config) {
+    keeping_anchors_in(folder)(config);
+    config.options.device_keys = std::make_shared<const http::DeviceKeys>(
+        http::DeviceKeys::parse(http::key_line("shelf", http::Scope::Read, key)));
+    config.options.device_inflight = 1;
+  });
+  add_items(server.database());
+  const RawResponse allowed =
+      ask(server.port(), "GET /product2", std::string(kBrowser) + "Authorization: Bearer " + key + "\r\n");
+  ASSERT_TRUE(linked(allowed).starts_with("/dictionary/product2/")) << linked(allowed);
+  const auto nothing_of_anchors = [](const RawResponse& refused, int status) {
+    EXPECT_EQ(refused.status_line.substr(9, 3), std::to_string(status));
+    EXPECT_EQ(refused.header("Link"), "");
+    EXPECT_EQ(refused.header("Vary").find("Available-Dictionary"), std::string::npos) << refused.header("Vary");
+  };
+  for (const std::string& headers :
+       {std::string(kBrowser), kBrowser + std::string("Authorization: Bearer not-a-known-key-0000000000\r\n")}) {
+    SCOPED_TRACE(headers);
+    nothing_of_anchors(ask(server.port(), "GET /product2", headers), 401);
+    nothing_of_anchors(ask(server.port(), "GET /product2?key=" + key + "&key=x", headers), 401);
+  }
+  server.gate().lock();  // the device's one request in flight waits
+  auto held = std::async(std::launch::async, [&] {
+    return ask(server.port(), "GET /product2", std::string(kBrowser) + "Authorization: Bearer " + key + "\r\n");
+  });
+  std::this_thread::sleep_for(300ms);
+  nothing_of_anchors(
+      ask(server.port(), "GET /product2", std::string(kBrowser) + "Authorization: Bearer " + key + "\r\n"), 429);
+  server.gate().unlock();
+  EXPECT_EQ(held.get().status_line, "HTTP/1.1 200 OK");
+  fs::remove_all(folder);
+}
+
 // The first request's build waits at the upgrade's gate while fifteen more come: they
 // wait for the next build, holding no worker, and are answered from it.
 TEST_F(Dictionaries, IdenticalListRequestsAtOnceCostTwoBuilds) {
@@ -253,6 +387,54 @@ TEST(SharedBuilds, AListBiggerThanTheAnswerBudgetIsAnsweredToEverySharer) {
   server.gate().unlock();
   for (auto& answer : answers) EXPECT_EQ(answer.get().body, expected);
   EXPECT_EQ(server.body("/producta").substr(0, 1), "[");  // and the lists go on
+}
+
+// Two lists built at once whose answers together pass the answer budget: every sharer of
+// each is answered (a build's bytes are counted already and never wait for room that only
+// the other build holds), and a stop under such a load ends within its grace.
+TEST(SharedBuilds, TwoListsPastTheBudgetTogetherAreAnsweredAndAStopUnderThemEndsInTime) {
+  TestServer server(Template::Upgraded, [](shell::ServerConfig& config) {
+    config.http.answer_budget = 2 * 1024;
+    config.http.stop_grace = std::chrono::seconds(2);
+    config.options.share_builds = true;
+  });
+  const std::map<std::string, std::string> lists{{"/product2", server.body("/product2")},
+                                                 {"/producta", server.body("/producta")}};
+  ASSERT_GT(lists.at("/product2").size() + lists.at("/producta").size(), 2048u);
+  const auto asked_together = [&] {
+    server.gate().lock();  // both lists' requests gather before their builds run
+    std::vector<std::pair<std::string, std::future<std::optional<RawResponse>>>> answers;
+    for (int i = 0; i < 30; ++i) {
+      for (const auto& [target, body] : lists) {
+        answers.emplace_back(target, std::async(std::launch::async, [&server, target = target] {
+                               try {
+                                 return std::optional<RawResponse>(ask(server.port(), "GET " + target));
+                               } catch (const std::exception&) {
+                                 return std::optional<RawResponse>();
+                               }
+                             }));
+      }
+    }
+    std::this_thread::sleep_for(300ms);
+    server.gate().unlock();
+    return answers;
+  };
+  for (auto& [target, answer] : asked_together()) {
+    const auto got = answer.get();
+    ASSERT_TRUE(got) << target;
+    EXPECT_EQ(got->body, lists.at(target)) << target;
+  }
+  auto stopped_under = asked_together();
+  std::this_thread::sleep_for(20ms);
+  const auto began = std::chrono::steady_clock::now();
+  server.server().stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 4s);
+  for (auto& [target, answer] : stopped_under) {
+    const auto got = answer.get();  // answered whole, or closed unanswered
+    if (got) {
+      EXPECT_EQ(got->body, lists.at(target)) << target;
+    }
+  }
 }
 
 }  // namespace

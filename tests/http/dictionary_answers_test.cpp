@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -215,14 +216,55 @@ TEST(ListKey, IsTheParametersTheRouteReads) {
   EXPECT_EQ(key("/product"), key("/product?wh=00"));  // its default
 }
 
+// The header read as a structured field's byte sequence: its padding optional, blanks
+// around it and parameters after it passed over; nothing else names a dictionary.
 TEST(AvailableDictionary, ReadsTheHashOfAByteSequenceAndNothingElse) {
   const std::string hash = sha256_of("x");
-  EXPECT_EQ(available_dictionary(available("x")), hash);
-  EXPECT_EQ(available_dictionary(" " + available("x") + " "), hash);
-  for (const std::string& bad : {std::string(), std::string(":"), std::string("::"), available("x") + ";a=1",
-                                 ":" + encode::StreamToBase64("short") + ":"}) {
-    EXPECT_FALSE(available_dictionary(bad)) << bad;
+  const std::string padded = available("x");  // ":…=:", 44 characters between the colons
+  ASSERT_EQ(padded.size(), 46u);
+  const std::string unpadded = ":" + padded.substr(1, 43) + ":";
+  const struct {
+    const char* id;
+    std::string header;
+    bool names_it;
+  } cases[] = {
+      {"padded", padded, true},
+      {"without its padding", unpadded, true},
+      {"blanks around it", " \t" + padded + " ", true},
+      {"a parameter after it", padded + ";a=1", true},
+      {"parameters after the unpadded form", unpadded + ";a;b=?0", true},
+      {"empty", "", false},
+      {"one colon", ":", false},
+      {"nothing between the colons", "::", false},
+      {"no closing colon", padded.substr(0, 45), false},
+      {"no colons", padded.substr(1, 44), false},
+      {"text after it that is no parameter", padded + "x", false},
+      {"two values", padded + ", " + padded, false},
+      {"a blank inside", ":" + padded.substr(1, 20) + " " + padded.substr(21), false},
+      {"one character short", ":" + padded.substr(1, 42) + ":", false},
+      {"padding in the middle", ":" + padded.substr(1, 20) + "=" + padded.substr(22), false},
+      {"another length", ":" + encode::StreamToBase64("short") + ":", false},
+      {"quoted", "\"" + padded + "\"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const auto named = available_dictionary(c.header);
+    EXPECT_EQ(named.has_value(), c.names_it) << c.header;
+    if (named) {
+      EXPECT_EQ(*named, hash);
+    }
   }
+  // the URL-safe alphabet is no byte sequence's: a hash whose Base64 uses "+" or "/"
+  const std::string with_signs = [] {
+    for (int i = 0;; ++i) {
+      const std::string text = available(std::to_string(i));
+      if (text.find_first_of("+/") != std::string::npos) return std::to_string(i);
+    }
+  }();
+  std::string sent = available(with_signs);
+  std::replace(sent.begin(), sent.end(), '+', '-');
+  std::replace(sent.begin(), sent.end(), '/', '_');
+  EXPECT_FALSE(available_dictionary(sent)) << sent;
 }
 
 }  // namespace

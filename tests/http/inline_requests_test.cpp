@@ -5,6 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
+#include <string>
+
+#include <pthread.h>
 #include <thread>
 
 #include "http/http_server.hpp"
@@ -209,6 +213,90 @@ TEST_F(InlineRequests, AStopCutsTheRunningOneWhenTheGraceEnds) {
     cut.set_value();
   });
   EXPECT_TRUE(grace_expired);
+}
+
+// Where a request's body is read: admission (the device keys and rid= taken out of a
+// form) and the shared build's key (a list's parameters) read the whole body. A body past
+// the loop's line is read on a worker, for every route class; one at the line on the loop,
+// except where the route never runs there.
+struct PlaceRecorder final : RequestRunner {
+  static std::string thread_name() {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof(name));
+    return std::string(name).rfind("worker", 0) == 0 ? "worker" : "loop";
+  }
+  void route(HttpRequest& request) override {
+    const std::string_view path = std::string_view(request.target).substr(1);
+    request.route_class = path == "lookup"     ? RouteClass::Lookup
+                          : path == "biglist"  ? RouteClass::BigList
+                          : path == "lockwait" ? RouteClass::LockWait
+                                               : RouteClass::CallerStatement;
+  }
+  Admission admit(HttpRequest& request) override {
+    std::lock_guard lock(mutex);
+    admitted_on = thread_name();
+    return {};
+  }
+  std::string share_key(const HttpRequest& request) override {
+    std::lock_guard lock(mutex);
+    keyed_on = thread_name();
+    return {};  // each builds its own
+  }
+  std::optional<HttpAnswer> run_now_if_free(const HttpRequest& request) override { return answer("ran on the loop"); }
+  HttpAnswer run(const HttpRequest& request) override { return answer("ran on a worker"); }
+
+  std::mutex mutex;
+  std::string admitted_on;
+  std::string keyed_on;
+};
+
+TEST(BigBodies, AreReadOnAWorkerForEveryRouteClass) {
+  PlaceRecorder recorder;
+  ServerSettings settings;
+  settings.port = 0;
+  settings.workers = 2;
+  settings.event_loops = 1;
+  HttpServer server(settings, recorder);
+  server.start();
+  {
+    RawClient warm(server.port());
+    for (int i = 0; i < 500 && ask(warm, "/lookup") != "ran on the loop"; ++i) std::this_thread::sleep_for(10ms);
+  }
+  const struct {
+    const char* path;
+    std::size_t body;
+    const char* admitted_on;
+    const char* keyed_on;  // "" where the request is never offered a shared build
+    const char* ran;
+  } cases[] = {
+      {"/lookup", kInlineBodyBytes, "loop", "", "ran on the loop"},
+      {"/lookup", kInlineBodyBytes + 1, "worker", "", "ran on a worker"},
+      {"/biglist", kInlineBodyBytes, "loop", "loop", "ran on a worker"},
+      {"/biglist", kInlineBodyBytes + 1, "worker", "", "ran on a worker"},
+      {"/lockwait", kInlineBodyBytes, "loop", "loop", "ran on a worker"},
+      {"/lockwait", kInlineBodyBytes + 1, "worker", "", "ran on a worker"},
+      {"/statement", kInlineBodyBytes, "loop", "loop", "ran on a worker"},
+      {"/statement", kInlineBodyBytes + 1, "worker", "", "ran on a worker"},
+  };
+  RawClient client(server.port());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " with " + std::to_string(c.body) + " bytes");
+    {
+      std::lock_guard lock(recorder.mutex);
+      recorder.admitted_on.clear();
+      recorder.keyed_on.clear();
+    }
+    client.send("POST " + std::string(c.path) +
+                " HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                std::to_string(c.body) + "\r\n\r\nkey=k&" + std::string(c.body - 6, 'x'));
+    const auto response = client.read(true, 10000ms);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->body, c.ran);
+    std::lock_guard lock(recorder.mutex);
+    EXPECT_EQ(recorder.admitted_on, c.admitted_on);
+    EXPECT_EQ(recorder.keyed_on, c.keyed_on);
+  }
+  server.stop();
 }
 
 }  // namespace

@@ -1,0 +1,6 @@
+-- wrk: GET /product?wh=00 with a body of a megabyte, of the Content-Type named by TYPE
+-- (a form, whose parameters the server reads, or bytes it passes over).
+wrk.method = "GET"
+wrk.path = "/product?wh=00"
+wrk.headers["Content-Type"] = os.getenv("TYPE")
+wrk.body = "pad=" .. string.rep("x", 1024 * 1024 - 4)
