@@ -30,7 +30,9 @@ std::string list_of(std::string_view route, std::string_view params) {
 std::optional<std::string> file_bytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  if (in.bad()) return std::nullopt;  // a read that failed part way holds no true length
+  return bytes;
 }
 
 // The anchor a file's name describes (its bytes not read yet); nothing for a name that is

@@ -20,6 +20,7 @@ inline constexpr auto kAbandoned = std::chrono::hours(1);
 
 // "product2?" and the parameters: what a file's name holds after its hash.
 std::string list_of(std::string_view route, std::string_view params);
+// A file's bytes; nothing when it cannot be opened or a read fails part way.
 std::optional<std::string> file_bytes(const std::filesystem::path& file);
 // The anchor a file's name describes (its bytes not read yet); nothing for a name that is
 // no anchor's.

@@ -45,11 +45,19 @@ void code_for(const HttpRequest& request, const Anchor& anchor, const RequestOpt
   ask.min_bytes = options.compress_min_bytes;
   ask.accept_encoding = request.accept_encoding;
   ask.list = &list;
-  try {
-    const CodingOutcome coded = code_answer(answer, ask, place);
-    if (!coded.line.empty()) log.log(coded.line);
-  } catch (const std::exception& failure) {
-    log.log(std::string("not coded: ") + failure.what());
+  for (bool again = true; again;) {
+    again = false;
+    try {
+      const CodingOutcome coded = code_answer(answer, ask, place);
+      if (!coded.dropped_line.empty()) log.log(coded.dropped_line);
+      if (!coded.line.empty()) log.log(coded.line);
+    } catch (const DictionaryFailed& failure) {  // the client's older anchor: its other codings
+      log.log(std::string("not coded: ") + failure.what());
+      again = !ask.no_dictionary;
+      ask.no_dictionary = true;
+    } catch (const std::exception& failure) {
+      log.log(std::string("not coded: ") + failure.what());
+    }
   }
   std::erase_if(answer.headers, [](const auto& header) { return header.first == "Link"; });
 }

@@ -114,7 +114,8 @@ std::optional<Anchor> AnchorStore::from_folder(std::string_view route, std::stri
 bool AnchorStore::forget(const Anchor& anchor) {
   std::lock_guard lock(mutex_);
   for (std::size_t i = 0; i < anchors_.size(); ++i) {
-    if (anchors_[i].hash == anchor.hash && anchors_[i].route == anchor.route && anchors_[i].params == anchor.params) {
+    if (anchors_[i].made == anchor.made && anchors_[i].hash == anchor.hash && anchors_[i].route == anchor.route &&
+        anchors_[i].params == anchor.params) {
       drop(i);
       return true;
     }
@@ -125,7 +126,8 @@ bool AnchorStore::forget(const Anchor& anchor) {
 bool AnchorStore::has_file(const Anchor& anchor) const {
   std::error_code error;
   const auto size = fs::file_size(file_of(anchor), error);
-  return !error && size == anchor.bytes;
+  if (error) return error != std::errc::no_such_file_or_directory;  // else the read will tell
+  return size == anchor.bytes;
 }
 
 Anchor AnchorStore::keep(std::string_view route, std::string_view params, std::string_view bytes) {
@@ -158,11 +160,17 @@ Anchor AnchorStore::keep(std::string_view route, std::string_view params, std::s
 }
 
 std::shared_ptr<const std::string> AnchorStore::bytes_of(const Anchor& anchor, std::string* why) {
-  auto bytes = file_bytes(file_of(anchor));
+  const fs::path file = file_of(anchor);
+  auto bytes = file_bytes(file);
   const bool whole = bytes && bytes->size() == anchor.bytes;
   if (whole && sha256_of(*bytes) == anchor.hash) return std::make_shared<const std::string>(std::move(*bytes));
+  std::error_code error;
+  const bool gone = !bytes && !fs::exists(file, error) && !error;
+  // a read that failed for another cause (no descriptor left, a disk's error) says nothing
+  // of the file: the anchor stays for the next request
+  if (!bytes && !gone) return nullptr;
   // gone, cut short or changed on disk: its name is no longer true of what it would give
-  const std::string said = !bytes ? "has gone" : "no longer holds what its name says";
+  const std::string said = gone ? "has gone" : "no longer holds what its name says";
   if (forget(anchor) && why != nullptr) {
     *why = "the anchor " + text::hex_of(anchor.hash).substr(0, 8) + " of " + anchor.route + " " + said + ": dropped";
   }

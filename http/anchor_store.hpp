@@ -57,7 +57,8 @@ class AnchorStore {
   // is no longer whole: the list gets a new one. False when it was not held (another
   // request dropped it first).
   bool forget(const Anchor& anchor);
-  // Whether its file is there with its size (a cheap look: its bytes are checked when read).
+  // Whether its file is there with its size (a cheap look: its bytes are checked when read);
+  // a look that fails for another cause than a missing file counts as there.
   bool has_file(const Anchor& anchor) const;
   // An anchor's bytes, read from its file and checked against its name whenever they are
   // read (to be served, or coded against): nothing when the file has gone or no longer

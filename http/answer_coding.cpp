@@ -71,7 +71,8 @@ CodingOutcome represented(HttpAnswer& answer, const CodingAsk& ask, const Coding
   const bool would_take_dcz =
       !ask.no_dictionary && encode::chosen_coding(ask.accept_encoding, true) == encode::Coding::Dcz;
   const std::optional<Anchor> dictionary =
-      worth && listed && would_take_dcz ? dictionary_named(*ask.list, *place.anchors, size) : std::nullopt;
+      worth && listed && would_take_dcz ? dictionary_named(*ask.list, *place.anchors, size, &outcome.dropped_line)
+                                        : std::nullopt;
   outcome.coding =
       worth ? encode::chosen_coding(ask.accept_encoding, dictionary.has_value()) : encode::Coding::Identity;
   if (!ask.validated && outcome.coding == encode::Coding::Identity) return outcome;
@@ -88,7 +89,11 @@ CodingOutcome represented(HttpAnswer& answer, const CodingAsk& ask, const Coding
   }
   if (listed && ask.data && !newest) newest = first_anchor(answer.body, ask, *place.anchors, outcome);
   if (outcome.coding == encode::Coding::Dcz) {
-    send_dcz(answer, ask, place, DczVersion{hash, *dictionary}, newest, outcome);
+    try {
+      send_dcz(answer, ask, place, DczVersion{hash, *dictionary}, newest, outcome);
+    } catch (const std::exception& failure) {
+      throw DictionaryFailed(failure.what());
+    }
   } else if (outcome.coding != encode::Coding::Identity) {
     send_coded(answer, ask, place, hash, outcome);
   }

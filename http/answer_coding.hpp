@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,12 @@ struct CodingAsk {
   const ListAsk* list = nullptr;
   // Not coded against a dictionary: a dcz that failed gives the client's other codings.
   bool no_dictionary = false;
+};
+
+// A dcz coding that failed (its anchor gone or changed, or the coder's failure): the
+// client's other codings may still serve it.
+struct DictionaryFailed : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 // What was sent, for the log: "25.6 MB as 3.3 MB gzip", "not modified"; empty when the

@@ -41,8 +41,8 @@ std::shared_ptr<SharedBuild> BuildShare::built(const Group& group) {
       const std::size_t held = made->answer.body.size();
       ByteBudget* answers = &answers_;
       std::atomic<std::size_t>* builds_held = &builds_held_;
-      *builds_held += held;
-      answers->take(held);  // given back when the last sharer lets go
+      answers->take(held);   // given back when the last sharer lets go
+      *builds_held += held;  // after: a look for room in between sees more held, not less
       return {made.get(), [held, made, answers, builds_held](SharedBuild*) mutable {
                 made.reset();
                 *builds_held -= held;
@@ -79,20 +79,20 @@ void BuildShare::answer_members(Group& group, const std::shared_ptr<SharedBuild>
   const auto until = std::chrono::steady_clock::now() + kRoomWait;
   for (Member& member : group) {
     const bool last = &member == &group.back();
-    if (build && !last && !wait_for_room(member, copy, until) && !member.gone()) {
-      if (stopping_) {
-        member.dropped();
-      } else {
-        ++busy_;
-        member.busy(std::move(member.request));
-      }
-      continue;
-    }
-    if (build && member.request.cancellation.get() != build->built_by && !member.gone()) ++shared_;
     try {
+      if (build && !last && !wait_for_room(member, copy, until) && !member.gone()) {
+        if (stopping_) {
+          member.dropped();
+        } else {
+          ++busy_;
+          member.busy(std::move(member.request));
+        }
+        continue;
+      }
+      if (build && member.request.cancellation.get() != build->built_by && !member.gone()) ++shared_;
       const BudgetHold hold(&answers_, last ? 0 : copy);
       member.done(std::move(member.request), build, last);
-    } catch (const std::exception&) {  // no memory for its copy: its connection is closed
+    } catch (const std::exception&) {  // no memory for its copy or its answer: its connection is closed
       member.dropped();
     }
   }

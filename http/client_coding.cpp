@@ -56,11 +56,15 @@ std::string failure_text() {
 }
 
 // code_answer's outcome, or nothing when it threw (the answer is then as it came) with why
-// set to the reason.
-std::optional<CodingOutcome> tried(HttpAnswer& answer, const CodingAsk& ask, const CodingPlace& place,
-                                   std::string& why) {
+// set to the reason; dictionary says whether it was the dcz coding that failed.
+std::optional<CodingOutcome> tried(HttpAnswer& answer, const CodingAsk& ask, const CodingPlace& place, std::string& why,
+                                   bool* dictionary = nullptr) {
   try {
     return code_answer(answer, ask, place);
+  } catch (const DictionaryFailed& failure) {
+    why = failure.what();
+    if (dictionary != nullptr) *dictionary = true;
+    return std::nullopt;
   } catch (...) {
     why = failure_text();
     return std::nullopt;
@@ -98,9 +102,10 @@ void code_or_fail(Exchange& exchange, const CodingPlace& place, Metrics& metrics
   HttpAnswer& answer = exchange.answer;
   RequestLog& log = exchange.log;
   std::string why;
-  std::optional<CodingOutcome> coded = tried(answer, ask, place, why);
-  // a client that offered a dictionary that could not serve gets its other codings
-  if (!coded && list && !list->available_dictionary.empty()) {
+  bool dictionary_failed = false;
+  std::optional<CodingOutcome> coded = tried(answer, ask, place, why, &dictionary_failed);
+  // a client whose dictionary could not serve gets its other codings
+  if (!coded && dictionary_failed) {
     log.log("not coded: " + why);
     ask.no_dictionary = true;
     coded = tried(answer, ask, place, why);

@@ -55,11 +55,12 @@ std::optional<std::string> available_dictionary(std::string_view header) {
   return hash;
 }
 
-std::optional<Anchor> dictionary_named(const ListAsk& list, ListAnchors& anchors, std::size_t answer_bytes) {
+std::optional<Anchor> dictionary_named(const ListAsk& list, ListAnchors& anchors, std::size_t answer_bytes,
+                                       std::string* why) {
   if (list.available_dictionary.empty()) return std::nullopt;
   const std::optional<std::string> hash = available_dictionary(list.available_dictionary);
   if (!hash) return std::nullopt;
-  std::optional<Anchor> anchor = anchors.named(list.route, *hash);
+  std::optional<Anchor> anchor = anchors.named(list.route, *hash, why);
   if (!anchor || anchor->bytes > kLargestAnchor) return std::nullopt;
   if (answer_bytes > encode::dcz_window_limit(anchor->bytes)) return std::nullopt;
   return anchor;

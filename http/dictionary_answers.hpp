@@ -26,7 +26,9 @@ std::optional<std::string> available_dictionary(std::string_view header);
 // The anchor the client's Available-Dictionary names, when an answer of answer_bytes may
 // be coded against it: an anchor of the same route, and a window that reaches from the
 // answer's last byte back to the dictionary's first.
-std::optional<Anchor> dictionary_named(const ListAsk& list, ListAnchors& anchors, std::size_t answer_bytes);
+// An anchor named but dropped meanwhile (its file gone or cut short) is said in why.
+std::optional<Anchor> dictionary_named(const ListAsk& list, ListAnchors& anchors, std::size_t answer_bytes,
+                                       std::string* why = nullptr);
 
 // "\"<hash>-dcz-<16 hex digits of the dictionary's SHA-256>\"": one tag per version and
 // dictionary.

@@ -23,26 +23,27 @@ std::string ListAnchors::link_of(const Anchor& anchor) {
   return link;
 }
 
+// Whether anchor's file is there whole; one that is not is dropped, and why says so.
+bool ListAnchors::kept_whole(const Anchor& anchor, std::string* why) {
+  if (store_.has_file(anchor)) return true;
+  if (store_.forget(anchor) && why != nullptr) {
+    *why = "the anchor " + text::hex_of(anchor.hash).substr(0, 8) + " of " + anchor.route +
+           " has gone or was cut short: dropped";
+  }
+  return false;
+}
+
 std::optional<Anchor> ListAnchors::current(std::string_view route, std::string_view list, std::string* why) {
   std::optional<Anchor> newest = store_.current(route, list);
   // one whose file another server sharing the folder removed, or that was cut short, is
   // dropped: the list's next GET makes a new one
-  while (newest && !store_.has_file(*newest)) {
-    if (store_.forget(*newest) && why != nullptr) {
-      *why = "the anchor " + text::hex_of(newest->hash).substr(0, 8) + " of " + newest->route +
-             " has gone or was cut short: dropped";
-    }
-    newest = store_.current(route, list);
-  }
+  while (newest && !kept_whole(*newest, why)) newest = store_.current(route, list);
   return newest;
 }
 
-std::optional<Anchor> ListAnchors::named(std::string_view route, std::string_view hash) {
+std::optional<Anchor> ListAnchors::named(std::string_view route, std::string_view hash, std::string* why) {
   std::optional<Anchor> anchor = store_.find_or_adopt(route, hash);
-  if (anchor && !store_.has_file(*anchor)) {
-    store_.forget(*anchor);
-    return std::nullopt;
-  }
+  if (anchor && !kept_whole(*anchor, why)) return std::nullopt;
   return anchor;
 }
 

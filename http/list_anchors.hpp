@@ -49,7 +49,8 @@ class ListAnchors {
   std::optional<Anchor> current(std::string_view route, std::string_view list, std::string* why = nullptr);
   // The anchor named by hash (32 bytes) when it is one of route's, made here or by another
   // server that shares the folder.
-  std::optional<Anchor> named(std::string_view route, std::string_view hash);
+  // One whose file has gone or was cut short is dropped, and why says so.
+  std::optional<Anchor> named(std::string_view route, std::string_view hash, std::string* why = nullptr);
   struct Made {
     std::optional<Anchor> newest;  // the list's newest anchor after the call
     bool made = false;             // by this call
@@ -79,6 +80,8 @@ class ListAnchors {
   std::uint64_t anchors_made() const { return anchors_made_; }
 
  private:
+  bool kept_whole(const Anchor& anchor, std::string* why);
+
   AnchorStore store_;
   mutable std::mutex mutex_;
   std::map<std::string, std::size_t> zstd_bytes_;  // of each anchor seen, by its hash

@@ -190,13 +190,13 @@ void Session::run(const HttpRequest& request) {
 }
 
 // A request whose body would take the loop milliseconds to scan: admitted (its keys taken
-// out of the form) and run on a worker, and never shared (its build key is its body's).
-// Its place in flight goes to the loop with its answer.
+// out of the form) on a worker in the lookups' lane, which any worker takes and no answer
+// budget holds back, so that a refusal is as quick as one on the loop; then run in its own
+// lane, never shared (its build key is its body's). Its place in flight goes with it.
 void Session::admit_and_run_on_worker(HttpRequest request) {
   running_ = request.cancellation;
   watch_for_hang_up();
   auto self = shared_from_this();
-  const RouteClass lane = request.route_class;
   state_->workers.post(WorkerJob{
       [self, request = std::move(request)]() mutable {
         Admission admission = self->state_->runner.admit(request);
@@ -207,16 +207,27 @@ void Session::admit_and_run_on_worker(HttpRequest request) {
                      });
           return;
         }
+        self->run_admitted(std::move(request), std::move(admission.hold));
+      },
+      [self] { asio::post(self->stream_.get_executor(), [self] { self->close(); }); },
+      RouteClass::Lookup,
+  });
+}
+
+void Session::run_admitted(HttpRequest request, std::shared_ptr<void> hold) {
+  auto self = shared_from_this();
+  const RouteClass lane = request.route_class;
+  state_->workers.post(WorkerJob{
+      [self, request = std::move(request), hold]() mutable {
         if (self->client_gone_) {
           asio::post(self->stream_.get_executor(), [self] { self->close(); });
           return;
         }
         HttpAnswer answer = self->state_->runner.run(request);
-        asio::post(self->stream_.get_executor(),
-                   [self, hold = std::move(admission.hold), answer = std::move(answer)]() mutable {
-                     self->admitted_ = std::move(hold);
-                     self->answer_with(std::move(answer));
-                   });
+        asio::post(self->stream_.get_executor(), [self, hold = std::move(hold), answer = std::move(answer)]() mutable {
+          self->admitted_ = std::move(hold);
+          self->answer_with(std::move(answer));
+        });
       },
       [self] { asio::post(self->stream_.get_executor(), [self] { self->close(); }); },
       lane,

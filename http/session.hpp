@@ -55,6 +55,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool run_inline(const HttpRequest& request);
   void run(const HttpRequest& request);
   void admit_and_run_on_worker(HttpRequest request);
+  void run_admitted(HttpRequest request, std::shared_ptr<void> hold);
   void join_build(const std::string& key, HttpRequest request);
   void answer_from(const HttpRequest& request, const std::shared_ptr<SharedBuild>& build, bool last);
   void watch_for_hang_up();

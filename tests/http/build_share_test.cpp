@@ -116,6 +116,7 @@ struct SmallBudget {
     request.target = key;
     return {request,
             [this](HttpRequest, std::shared_ptr<SharedBuild> build, bool) {
+              std::this_thread::sleep_for(2ms);  // a copy takes a while: two lists' members overlap
               std::lock_guard lock(mutex);
               outcomes.push_back(build ? "answered" : "closed");
             },
@@ -146,8 +147,16 @@ struct SmallBudget {
   ByteBudget answers;
   std::promise<void> go;
   std::shared_future<void> gone_ahead = go.get_future().share();
+  // builds made before any answers: the first `together` builds wait for each other
+  int together = 0;
+  std::atomic<int> started{0};
+  std::atomic<int> built{0};
   BuildShare share{workers, answers, [this](const HttpRequest& request) {
+                     ++started;  // its group is taken: later members wait for the next build
                      gone_ahead.wait();
+                     if (++built <= together) {
+                       for (int i = 0; i < 500 && built < together; ++i) std::this_thread::sleep_for(10ms);
+                     }
                      auto build = std::make_shared<SharedBuild>();
                      build->answer = HttpAnswer("text/json", std::string(request.target.size() * 100, 'x'));
                      return build;
@@ -160,6 +169,7 @@ struct SmallBudget {
 // and go once its members have their copies, so neither waits for room only the other holds.
 TEST(SharedBuildsRoom, TwoBuildsPastTheBudgetTogetherDoNotWaitOnEachOther) {
   SmallBudget small(2048);
+  small.together = 2;  // both lists built, their bytes counted, before either answers
   small.go.set_value();
   for (int i = 0; i < 30; ++i) {
     small.share.join(std::string(17, 'a'), small.member(std::string(17, 'a')));  // 1,700 bytes
@@ -179,7 +189,7 @@ TEST(SharedBuildsRoom, MembersWithoutRoomAreToldBusyAfterTheBoundOrLetGoAtAStop)
     SmallBudget small(1000);
     small.answers.take(1000);                  // slow readers' answers
     small.share.join("k", small.member("k"));  // its build waits: the next three share one
-    std::this_thread::sleep_for(100ms);
+    for (int i = 0; i < 500 && small.started == 0; ++i) std::this_thread::sleep_for(10ms);
     for (int i = 0; i < 3; ++i) small.share.join("k", small.member("k"));
     const auto began = std::chrono::steady_clock::now();
     small.go.set_value();

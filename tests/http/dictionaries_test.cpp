@@ -309,15 +309,25 @@ TEST(DictionariesWithKeys, RefusalsNameNoAnchor) {
     nothing_of_anchors(ask(server.port(), "GET /product2", headers), 401);
     nothing_of_anchors(ask(server.port(), "GET /product2?key=" + key + "&key=x", headers), 401);
   }
-  server.gate().lock();  // the device's one request in flight waits
-  auto held = std::async(std::launch::async, [&] {
-    return ask(server.port(), "GET /product2", std::string(kBrowser) + "Authorization: Bearer " + key + "\r\n");
-  });
-  std::this_thread::sleep_for(300ms);
-  nothing_of_anchors(
-      ask(server.port(), "GET /product2", std::string(kBrowser) + "Authorization: Bearer " + key + "\r\n"), 429);
+  // two requests of the device at once while the list waits at the gate: whichever comes
+  // second finds the first in flight and is refused
+  server.gate().lock();
+  std::vector<std::future<RawResponse>> both;
+  for (int i = 0; i < 2; ++i) {
+    both.push_back(std::async(std::launch::async, [&] {
+      return ask(server.port(), "GET /product2", std::string(kBrowser) + "Authorization: Bearer " + key + "\r\n");
+    }));
+  }
+  std::size_t refused = both.size();
+  for (int i = 0; i < 2000 && refused == both.size(); ++i) {
+    for (std::size_t k = 0; k < both.size(); ++k) {
+      if (both[k].wait_for(5ms) == std::future_status::ready) refused = k;
+    }
+  }
   server.gate().unlock();
-  EXPECT_EQ(held.get().status_line, "HTTP/1.1 200 OK");
+  ASSERT_LT(refused, both.size());
+  nothing_of_anchors(both[refused].get(), 429);
+  EXPECT_EQ(both[1 - refused].get().status_line, "HTTP/1.1 200 OK");
   fs::remove_all(folder);
 }
 
@@ -395,6 +405,7 @@ TEST(SharedBuilds, AListBiggerThanTheAnswerBudgetIsAnsweredToEverySharer) {
 TEST(SharedBuilds, TwoListsPastTheBudgetTogetherAreAnsweredAndAStopUnderThemEndsInTime) {
   TestServer server(Template::Upgraded, [](shell::ServerConfig& config) {
     config.http.answer_budget = 2 * 1024;
+    config.http.workers = 4;  // both lists build at once
     config.http.stop_grace = std::chrono::seconds(2);
     config.options.share_builds = true;
   });
