@@ -5,6 +5,7 @@
 
 #include "encode/html_page.hpp"
 #include "text/control_escape.hpp"
+#include "text/json_string.hpp"
 
 namespace vantor::encode {
 namespace {
@@ -49,24 +50,15 @@ void echo_answer(std::string_view answer, AnswerKind kind, EncoderSink& log) {
 }
 
 void escape_json_controls(std::string& text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20; };
   if (std::none_of(text.begin(), text.end(), control)) return;
   std::string out;
   out.reserve(text.size() + text.size() / 16);
   for (const char c : text) {
-    if (!control(c)) {
+    if (control(c)) {
+      text::append_json_control(c, out);
+    } else {
       out.push_back(c);
-      continue;
-    }
-    switch (c) {
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        out += "\\u00";
-        out.push_back(kHex[static_cast<unsigned char>(c) >> 4]);
-        out.push_back(kHex[static_cast<unsigned char>(c) & 0xF]);
     }
   }
   text = std::move(out);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "encode/answer_status.hpp"
 #include "encode/encoder_sink.hpp"
 
 namespace vantor::encode {
@@ -19,9 +20,9 @@ inline constexpr std::string_view kErrorContentType = "text/html; charset=ISO-88
 inline constexpr std::string_view kErrorText = "Some Error !!";
 
 struct FinishedAnswer {
-  std::string content_type;  // empty: no Content-Type header
-  std::string body;          // UTF-8
-  int status = 200;          // the clients' answers are all 200; the admin listener's are not
+  std::string content_type;   // empty: no Content-Type header
+  std::string body;           // UTF-8
+  AnswerStatus status = 200;  // the clients' answers are all 200; the admin listener's are not
 };
 
 // Every answer that is no HTML page goes out as "text/json" with backslashes doubled,

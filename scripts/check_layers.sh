@@ -12,22 +12,41 @@
 #   - an upper layer's namespace declared in a lower one (vantor::http in db/);
 #   - a library of a layer linked to one above it in a CMakeLists.txt (vantor_layer's
 #     own list, or target_link_libraries).
+# Inside http/, whose concepts are folders, the same holds between the folders, from the
+# bottom: message; devices, connection, writes; routes; coding, record; api; front. A
+# folder of one rank uses neither of its rank's others; a folder without a rank fails.
 #   scripts/check_layers.sh [ROOT]   (default: this repository)
 set -euo pipefail
 root=$(realpath "${1:-$(dirname "$0")/..}")
-exec python3 - "$root" <<'EOF'
+exec python3 - "$root" "$(dirname "$0")" <<'EOF'
 import os, re, sys
 
 root = sys.argv[1]
+sys.path.insert(0, sys.argv[2])
+from source_tree import finish, source_files
 RANK = {"text": 0, "db": 1, "encode": 2, "schema": 2, "http": 3, "shell": 4}
 LIBRARY = {"vantor_text": "text", "vantor_db": "db", "vantor_encode": "encode", "vantor_schema": "schema",
            "vantor_http": "http", "vantor_shell": "shell"}
+HTTP_RANK = {"message": 0, "devices": 1, "connection": 1, "writes": 1, "routes": 2, "coding": 3, "record": 3,
+             "api": 4, "front": 5}
 INCLUDE = re.compile(r'^\s*#\s*include\s*(["<])([^">]+)[">]')
 NAMESPACE = re.compile(r'\bnamespace\s+vantor::([a-z_]+)')
 
 
 def layer_of(path):
     return os.path.relpath(path, root).split(os.sep)[0]
+
+
+def concept_of(path):
+    parts = os.path.relpath(path, root).split(os.sep)
+    return parts[1] if len(parts) > 2 and parts[0] == "http" else None
+
+
+def goes_up_in_http(file, resolved):
+    own, used = concept_of(file), concept_of(resolved)
+    if own is None or used is None or own == used:
+        return False
+    return own not in HTTP_RANK or used not in HTTP_RANK or HTTP_RANK[used] >= HTTP_RANK[own]
 
 
 def goes_up(own, used):
@@ -45,24 +64,26 @@ def resolve(file, form, name):
 
 
 failures = []
-for layer in RANK:
-    for folder, _, files in os.walk(os.path.join(root, layer)):
-        for name in sorted(files):
-            file = os.path.join(folder, name)
-            relative = os.path.relpath(file, root)
-            try:
-                lines = open(file, encoding="utf-8", errors="replace").read().split("\n")
-            except OSError:
-                continue
-            for number, line in enumerate(lines, 1):
-                include = INCLUDE.match(line)
-                if include:
-                    resolved = resolve(file, include.group(1), include.group(2))
-                    if resolved and resolved.startswith(root + os.sep) and goes_up(layer, layer_of(resolved)):
-                        failures.append(f"wrong-way include: {relative}:{number}: {line}")
-                for declared in NAMESPACE.findall(line):
-                    if goes_up(layer, declared):
-                        failures.append(f"upper namespace: {relative}:{number}: {line.strip()}")
+for layer, file, relative in source_files(root, list(RANK), ""):  # every file, of any kind
+    try:
+        lines = open(file, encoding="utf-8", errors="replace").read().split("\n")
+    except OSError:
+        continue
+    for number, line in enumerate(lines, 1):
+        include = INCLUDE.match(line)
+        if include:
+            resolved = resolve(file, include.group(1), include.group(2))
+            if resolved and resolved.startswith(root + os.sep) and goes_up(layer, layer_of(resolved)):
+                failures.append(f"wrong-way include: {relative}:{number}: {line}")
+            elif resolved and resolved.startswith(root + os.sep) and goes_up_in_http(file, resolved):
+                failures.append(f"wrong-way include between folders: {relative}:{number}: {line}")
+        for declared in NAMESPACE.findall(line):
+            if goes_up(layer, declared):
+                failures.append(f"upper namespace: {relative}:{number}: {line.strip()}")
+
+for entry in sorted(os.listdir(os.path.join(root, "http"))):
+    if os.path.isdir(os.path.join(root, "http", entry)) and entry not in HTTP_RANK:
+        failures.append(f"a folder without a rank: http/{entry}")
 
 # Which library each vantor_layer call makes, then every library a layer's library links to.
 for folder, _, files in os.walk(root):
@@ -81,10 +102,5 @@ for folder, _, files in os.walk(root):
                 number = text.count("\n", 0, call.start()) + 1
                 failures.append(f"upward link: {relative}:{number}: {words[0]} -> {word}")
 
-for failure in failures:
-    print(failure)
-if failures:
-    print(f"{len(failures)} way(s) up the layers", file=sys.stderr)
-    sys.exit(1)
-print("layers: every include, namespace and link goes down")
+finish(failures, f"{len(failures)} way(s) up the layers", "layers: every include, namespace and link goes down")
 EOF

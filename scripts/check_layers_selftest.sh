@@ -14,21 +14,25 @@ if ! "$copy/scripts/check_layers.sh" "$copy" >/dev/null; then
 fi
 
 planted=(
-  'db/planted_relative.cpp:#include "../http/route_table.hpp"'
-  'db/planted_angled.cpp:#include <http/route_table.hpp>'
-  'db/planted_spaced.cpp:# include "http/route_table.hpp"'
-  'db/planted_indented.cpp:    #include "http/route_table.hpp"'
-  'db/planted_header.h:#include "http/route_table.hpp"'
+  'db/planted_relative.cpp:#include "../http/routes/route_table.hpp"'
+  'db/planted_angled.cpp:#include <http/routes/route_table.hpp>'
+  'db/planted_spaced.cpp:# include "http/routes/route_table.hpp"'
+  'db/planted_indented.cpp:    #include "http/routes/route_table.hpp"'
+  'db/planted_header.h:#include "http/routes/route_table.hpp"'
   'db/planted_inline.ipp:#include "../shell/core/application.hpp"'
   'text/planted_below.hpp:#include "db/cell.hpp"'
   'encode/planted_side.hpp:#include "schema/upgrade.hpp"'
   'http/planted_tab.hpp:#	include	"shell/core/version.hpp"'
+  'http/message/planted_up.hpp:#include "http/front/exchange.hpp"'
+  'http/coding/planted_beside.hpp:#include "http/record/metrics.hpp"'
+  'http/connection/planted_relative.cpp:#include "../routes/route_table.hpp"'
   'db/planted_namespace.hpp:namespace vantor::http {}'
   'encode/planted_nested.hpp:namespace vantor::schema::forms {}'
 )
 for entry in "${planted[@]}"; do
   printf '%s\n' "${entry#*:}" >"$copy/${entry%%:*}"
 done
+mkdir -p "$copy/http/unranked"
 printf 'target_link_libraries(vantor_db PUBLIC vantor_http)\n' >>"$copy/CMakeLists.txt"
 link_line=$(wc -l <"$copy/CMakeLists.txt")
 output=$("$copy/scripts/check_layers.sh" "$copy" 2>&1) && {
@@ -46,5 +50,9 @@ if ! grep -qF "upward link: CMakeLists.txt:$link_line: vantor_db -> vantor_http"
   echo "missed: the link of vantor_db to vantor_http" >&2
   missed=$((missed + 1))
 fi
+if ! grep -qF "a folder without a rank: http/unranked" <<<"$output"; then
+  echo "missed: the folder of http/ without a rank" >&2
+  missed=$((missed + 1))
+fi
 [ "$missed" -eq 0 ] || exit 1
-echo "layer check: all $((${#planted[@]} + 1)) planted forms caught"
+echo "layer check: all $((${#planted[@]} + 2)) planted forms caught"

@@ -14,11 +14,12 @@
 #   scripts/check_map.sh [ROOT]   (default: this repository)
 set -euo pipefail
 root=$(realpath "${1:-$(dirname "$0")/..}")
-exec python3 - "$root" <<'EOF'
+exec python3 - "$root" "$(dirname "$0")" <<'EOF'
 import os, re, sys
 
 root = sys.argv[1]
-LAYERS = ["text", "db", "encode", "schema", "http", "shell"]
+sys.path.insert(0, sys.argv[2])
+from source_tree import LAYERS, finish, source_files
 HELPERS = {"db/named_thread.cpp", "db/named_thread.hpp"}
 MUTEX = re.compile(r"^\s*(?:(?:mutable|static|inline)\s+)*std::(?:recursive_|shared_|timed_|recursive_timed_)?mutex\s+(\w+)\s*[;{]")
 START = re.compile(r"\bstart_thread\s*\(([^,]*),")
@@ -30,28 +31,22 @@ def strip_comments(line):
 
 
 code_mutexes, code_threads, failures = set(), set(), []
-for layer in LAYERS:
-    for folder, _, files in os.walk(os.path.join(root, layer)):
-        for name in sorted(files):
-            if not name.endswith((".cpp", ".hpp", ".h")):
-                continue
-            file = os.path.join(folder, name)
-            relative = os.path.relpath(file, root)
-            for number, line in enumerate(open(file, encoding="utf-8", errors="replace"), 1):
-                line = strip_comments(line)
-                found = MUTEX.match(line)
-                if found:
-                    code_mutexes.add((relative, found.group(1)))
-                if relative in HELPERS:
-                    continue
-                for argument in START.findall(line):
-                    kind = re.search(r'"([^"]*)"', argument)
-                    if kind:
-                        code_threads.add((relative, kind.group(1)))
-                    else:
-                        failures.append(f"{relative}:{number}: a thread whose kind is no literal: {line.strip()}")
-                if RAW_THREAD.search(line):
-                    failures.append(f"{relative}:{number}: a thread not started by start_thread: {line.strip()}")
+for _, file, relative in source_files(root, LAYERS, (".cpp", ".hpp", ".h")):
+    for number, line in enumerate(open(file, encoding="utf-8", errors="replace"), 1):
+        line = strip_comments(line)
+        found = MUTEX.match(line)
+        if found:
+            code_mutexes.add((relative, found.group(1)))
+        if relative in HELPERS:
+            continue
+        for argument in START.findall(line):
+            kind = re.search(r'"([^"]*)"', argument)
+            if kind:
+                code_threads.add((relative, kind.group(1)))
+            else:
+                failures.append(f"{relative}:{number}: a thread whose kind is no literal: {line.strip()}")
+        if RAW_THREAD.search(line):
+            failures.append(f"{relative}:{number}: a thread not started by start_thread: {line.strip()}")
 
 page = open(os.path.join(root, "docs/architecture.md"), encoding="utf-8").read()
 
@@ -80,13 +75,9 @@ for file, kind in sorted(page_threads - code_threads):
 
 LIMIT = 10 * 1024
 big_files = set()
-for layer in LAYERS:
-    for folder, _, files in os.walk(os.path.join(root, layer)):
-        for name in files:
-            if name.endswith((".cpp", ".hpp", ".h", ".js")):
-                file = os.path.join(folder, name)
-                if os.path.getsize(file) > LIMIT:
-                    big_files.add(os.path.relpath(file, root))
+for _, file, relative in source_files(root, LAYERS, (".cpp", ".hpp", ".h", ".js")):
+    if os.path.getsize(file) > LIMIT:
+        big_files.add(relative)
 page_tables = set(re.findall(r"`([a-z_/]+\.(?:cpp|hpp|h|js))`", section("Files over 10 KB")))
 for file in sorted(big_files - page_tables):
     failures.append(f"a file over 10 KB that the page names as no table: {file} (split it)")
@@ -135,31 +126,19 @@ def declared(piece):
     return PARAMETER.match(piece) is not None or BUILT_IN.match(piece) is not None
 
 
-for layer in LAYERS + ["tests", "bench"]:
-    for folder, _, files in os.walk(os.path.join(root, layer)):
-        if "node_modules" in folder.split(os.sep):
+for _, file, relative in source_files(root, LAYERS + ["tests", "bench"], (".cpp", ".hpp", ".h")):
+    source = open(file, encoding="utf-8", errors="replace").read()
+    text = LITERAL.sub(lambda m: "\n" * m.group(0).count("\n"), source)
+    for match in OPENING.finditer(text):
+        named = match.group(2) or match.group(1) or "a lambda"
+        if named.split("::")[-1] in NOT_NAMES:
             continue
-        for name in files:
-            if not name.endswith((".cpp", ".hpp", ".h")):
-                continue
-            file = os.path.join(folder, name)
-            source = open(file, encoding="utf-8", errors="replace").read()
-            text = LITERAL.sub(lambda m: "\n" * m.group(0).count("\n"), source)
-            for match in OPENING.finditer(text):
-                named = match.group(2) or match.group(1) or "a lambda"
-                if named.split("::")[-1] in NOT_NAMES:
-                    continue
-                found = pieces(text, match.end())
-                if not found or len(found) <= MAX_PARAMETERS or not all(declared(piece) for piece in found):
-                    continue
-                line = text.count("\n", 0, match.start()) + 1
-                relative = os.path.relpath(file, root)
-                failures.append(f"{relative}:{line}: {named} takes {len(found)} parameters (at most {MAX_PARAMETERS})")
+        found = pieces(text, match.end())
+        if not found or len(found) <= MAX_PARAMETERS or not all(declared(piece) for piece in found):
+            continue
+        line = text.count("\n", 0, match.start()) + 1
+        failures.append(f"{relative}:{line}: {named} takes {len(found)} parameters (at most {MAX_PARAMETERS})")
 
-for failure in failures:
-    print(failure)
-if failures:
-    print(f"docs/architecture.md and the code disagree in {len(failures)} place(s)", file=sys.stderr)
-    sys.exit(1)
-print(f"the map names all {len(code_mutexes)} mutexes and {len(code_threads)} thread kinds")
+finish(failures, f"docs/architecture.md and the code disagree in {len(failures)} place(s)",
+       f"the map names all {len(code_mutexes)} mutexes and {len(code_threads)} thread kinds")
 EOF

@@ -1,12 +1,9 @@
 // Escaping control characters.
 #include "text/control_escape.hpp"
 
+#include "text/hex.hpp"
+
 namespace vantor::text {
-namespace {
-
-constexpr char kHexDigits[] = "0123456789abcdef";
-
-}  // namespace
 
 std::size_t control_length(std::string_view text, std::size_t pos) {
   const auto byte = static_cast<unsigned char>(text[pos]);
@@ -22,8 +19,7 @@ void append_control_escape(std::string_view text, std::size_t pos, std::size_t l
   if (length == 2) {
     const auto code = static_cast<unsigned char>(text[pos + 1]);
     out += "\\u00";
-    out.push_back(kHexDigits[code >> 4]);
-    out.push_back(kHexDigits[code & 0xF]);
+    append_hex_byte(code, out);
     return;
   }
   const auto code = static_cast<unsigned char>(text[pos]);
@@ -31,10 +27,7 @@ void append_control_escape(std::string_view text, std::size_t pos, std::size_t l
     case '\n': out += "\\n"; return;
     case '\r': out += "\\r"; return;
     case '\t': out += "\\t"; return;
-    default:
-      out += "\\x";
-      out.push_back(kHexDigits[code >> 4]);
-      out.push_back(kHexDigits[code & 0xF]);
+    default: out += "\\x"; append_hex_byte(code, out);
   }
 }
 

@@ -8,14 +8,9 @@
 namespace vantor::text {
 
 std::string hex_of(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(bytes.size() * 2);
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    hex.push_back(kDigits[byte >> 4]);
-    hex.push_back(kDigits[byte & 15]);
-  }
+  for (const char c : bytes) append_hex_byte(static_cast<unsigned char>(c), hex);
   return hex;
 }
 

@@ -7,6 +7,15 @@
 
 namespace vantor::text {
 
+// The lower-case hex digits, by their value.
+inline constexpr std::string_view kHexDigits = "0123456789abcdef";
+
+// Appends byte's two lower-case hex digits.
+inline void append_hex_byte(unsigned char byte, std::string& out) {
+  out.push_back(kHexDigits[byte >> 4]);
+  out.push_back(kHexDigits[byte & 0xF]);
+}
+
 // Two lower-case hex digits per byte.
 std::string hex_of(std::string_view bytes);
 // The bytes of hex (digits in either case); throws std::invalid_argument for text that is

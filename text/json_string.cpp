@@ -1,27 +1,29 @@
 // Standard JSON strings.
 #include "text/json_string.hpp"
 
+#include "text/hex.hpp"
+
 namespace vantor::text {
 
+void append_json_control(char control, std::string& out) {
+  switch (control) {
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    case '\t': out += "\\t"; break;
+    default: out += "\\u00"; append_hex_byte(static_cast<unsigned char>(control), out);
+  }
+}
+
 void append_json_quoted(std::string_view text, std::string& out) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   for (const char c : text) {
-    const auto code = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (code < 0x20) {
-          out += "\\u00";
-          out.push_back(kHex[code >> 4]);
-          out.push_back(kHex[code & 0xF]);
-        } else {
-          out.push_back(c);
-        }
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(c);
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      append_json_control(c, out);
+    } else {
+      out.push_back(c);
     }
   }
   out.push_back('"');

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-#include "http/prometheus_text.hpp"
+#include "http/record/prometheus_text.hpp"
 #include "shell/core/api_description.hpp"
 #include "shell/core/process_metrics.hpp"
 #include "shell/core/readiness.hpp"
@@ -13,7 +13,7 @@
 namespace vantor::shell {
 namespace {
 
-http::HttpAnswer text_answer(int status, std::string body) {
+http::HttpAnswer text_answer(encode::AnswerStatus status, std::string body) {
   http::HttpAnswer answer;
   answer.status = status;
   answer.content_type = "text/plain; charset=utf-8";

@@ -4,7 +4,7 @@
 // Which path gives which: admin_routes.hpp.
 #pragma once
 
-#include "http/http_request.hpp"
+#include "http/message/http_request.hpp"
 #include "shell/core/admin_services.hpp"
 
 namespace vantor::shell {

@@ -4,8 +4,8 @@
 // connection takes the place of the oldest one that has not sent a request.
 #pragma once
 
-#include "http/network_list.hpp"
-#include "http/server_settings.hpp"
+#include "http/connection/network_list.hpp"
+#include "http/connection/server_settings.hpp"
 #include "shell/core/config_files.hpp"
 
 namespace vantor::shell {

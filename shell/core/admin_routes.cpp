@@ -3,8 +3,8 @@
 
 #include <type_traits>
 
-#include "http/answer_coding.hpp"
-#include "http/param_list.hpp"
+#include "http/coding/answer_coding.hpp"
+#include "http/message/param_list.hpp"
 #include "shell/core/admin_answers.hpp"
 
 namespace vantor::shell {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "http/http_request.hpp"
-#include "http/request_runner.hpp"
+#include "http/connection/request_runner.hpp"
+#include "http/message/http_request.hpp"
 #include "shell/core/admin_services.hpp"
 #include "shell/core/console_answers.hpp"
 

@@ -3,7 +3,7 @@
 
 #include "db/answer_columns.hpp"
 #include "db/catalogue.hpp"
-#include "http/openapi.hpp"
+#include "http/api/openapi.hpp"
 #include "shell/core/version.hpp"
 
 namespace vantor::shell {

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "http/request_front.hpp"
+#include "http/front/request_front.hpp"
 #include "schema/upgrade.hpp"
 #include "shell/core/admin_listener.hpp"
 #include "shell/core/admin_routes.hpp"

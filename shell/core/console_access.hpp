@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "http/http_request.hpp"
+#include "http/message/http_request.hpp"
 #include "shell/core/config_files.hpp"
 #include "shell/core/console_token.hpp"
 

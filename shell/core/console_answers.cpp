@@ -20,13 +20,13 @@ constexpr const char* kPagePolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src data:; connect-src 'self'; "
     "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
-http::HttpAnswer answer(int status, std::string type, std::string body) {
+http::HttpAnswer answer(encode::AnswerStatus status, std::string type, std::string body) {
   http::HttpAnswer out(std::move(type), std::move(body), status);
   out.headers = {{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}};
   return out;
 }
 
-http::HttpAnswer text(int status, std::string body) {
+http::HttpAnswer text(encode::AnswerStatus status, std::string body) {
   return answer(status, "text/plain; charset=utf-8", std::move(body) + "\n");
 }
 

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-#include "http/http_request.hpp"
+#include "http/message/http_request.hpp"
 #include "shell/core/admin_services.hpp"
 #include "shell/core/console_access.hpp"
 

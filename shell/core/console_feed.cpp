@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "encode/base64.hpp"
-#include "http/request_log.hpp"
+#include "http/message/request_log.hpp"
 #include "text/json_string.hpp"
 
 namespace vantor::shell {

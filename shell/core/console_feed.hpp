@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "http/http_server.hpp"
-#include "http/metrics.hpp"
-#include "http/request_log.hpp"
+#include "http/connection/http_server.hpp"
+#include "http/message/request_log.hpp"
+#include "http/record/metrics.hpp"
 #include "shell/core/metrics_history.hpp"
 #include "shell/core/picture_bound.hpp"
 #include "shell/core/recent_blocks.hpp"

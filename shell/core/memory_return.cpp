@@ -3,7 +3,7 @@
 
 #include <malloc.h>
 
-#include "http/http_server.hpp"
+#include "http/connection/http_server.hpp"
 
 namespace vantor::shell {
 namespace {

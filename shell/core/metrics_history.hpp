@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "http/metrics.hpp"
+#include "http/record/metrics.hpp"
 
 namespace vantor::shell {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "http/device_keys.hpp"
+#include "http/devices/device_keys.hpp"
 #include "shell/core/config_files.hpp"
 
 namespace vantor::shell {

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "http/prometheus_text.hpp"
+#include "http/record/prometheus_text.hpp"
 
 namespace vantor::shell {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "db/database_settings.hpp"
-#include "http/http_server.hpp"
-#include "http/request_context.hpp"
+#include "http/connection/http_server.hpp"
+#include "http/routes/request_context.hpp"
 
 namespace vantor::shell {
 

@@ -4,7 +4,7 @@
 // makes systemd restart the server. Outside systemd every call does nothing.
 #pragma once
 
-#include "http/http_server.hpp"
+#include "http/connection/http_server.hpp"
 
 namespace vantor::shell {
 

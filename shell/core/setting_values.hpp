@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "http/device_keys.hpp"
+#include "http/devices/device_keys.hpp"
 #include "shell/core/server_config.hpp"
 
 namespace vantor::shell::setting_values {

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "http/answer_stream.hpp"
+#include "http/message/answer_stream.hpp"
 
 namespace vantor::shell {
 

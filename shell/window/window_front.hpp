@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "http/request_log.hpp"
+#include "http/message/request_log.hpp"
 #include "shell/core/application.hpp"
 #include "shell/window/form5.hpp"
 

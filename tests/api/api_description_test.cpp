@@ -11,9 +11,9 @@
 #include <sstream>
 
 #include "encode/finish_response.hpp"
-#include "http/openapi.hpp"
-#include "http/request_context.hpp"
-#include "http/route_table.hpp"
+#include "http/api/openapi.hpp"
+#include "http/routes/request_context.hpp"
+#include "http/routes/route_table.hpp"
 #include "tests/support/route_examples.hpp"
 #include "tests/support/run_command.hpp"
 #include "tests/support/server_process.hpp"

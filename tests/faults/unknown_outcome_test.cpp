@@ -8,9 +8,9 @@
 #include <chrono>
 #include <thread>
 
-#include "http/endpoints.hpp"
-#include "http/keyed_write.hpp"
-#include "http/landing_checks.hpp"
+#include "http/routes/endpoints.hpp"
+#include "http/writes/keyed_write.hpp"
+#include "http/writes/landing_checks.hpp"
 #include "tests/support/tcp_relay.hpp"
 #include "tests/support/test_server.hpp"
 

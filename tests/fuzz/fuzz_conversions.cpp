@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "http/request_helpers.hpp"
+#include "http/message/request_helpers.hpp"
 #include "text/control_escape.hpp"
 #include "text/dates.hpp"
 #include "text/numbers.hpp"

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "http/http_server.hpp"
+#include "http/connection/http_server.hpp"
 #include "tests/support/function_runner.hpp"
 
 namespace {

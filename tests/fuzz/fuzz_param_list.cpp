@@ -7,11 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "http/device_keys.hpp"
-#include "http/http_request.hpp"
-#include "http/param_list.hpp"
-#include "http/request_credentials.hpp"
-#include "http/request_helpers.hpp"
+#include "http/devices/device_keys.hpp"
+#include "http/devices/request_credentials.hpp"
+#include "http/message/header_lists.hpp"
+#include "http/message/http_request.hpp"
+#include "http/message/param_list.hpp"
+#include "http/message/request_helpers.hpp"
 #include "text/utf8.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 // The access line in both forms; what a client sent is escaped in each.
 #include <gtest/gtest.h>
 
-#include "http/access_line.hpp"
+#include "http/record/access_line.hpp"
 
 namespace vantor::http {
 namespace {

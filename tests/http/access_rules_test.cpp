@@ -3,8 +3,8 @@
 
 #include <stdexcept>
 
-#include "http/client_address.hpp"
-#include "http/network_list.hpp"
+#include "http/connection/client_address.hpp"
+#include "http/connection/network_list.hpp"
 
 namespace vantor::http {
 namespace {

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "http/anchor_store.hpp"
-#include "http/sha256.hpp"
+#include "http/coding/anchor_store.hpp"
+#include "http/message/sha256.hpp"
 
 namespace vantor::http {
 namespace {

@@ -7,9 +7,9 @@
 #include <new>
 #include <stdexcept>
 
-#include "http/answer_coding.hpp"
-#include "http/client_coding.hpp"
-#include "http/route_table.hpp"
+#include "http/coding/answer_coding.hpp"
+#include "http/front/client_coding.hpp"
+#include "http/routes/route_table.hpp"
 #include "tests/support/decoding.hpp"
 
 namespace vantor::http {
@@ -273,7 +273,7 @@ TEST(ClientCoding, AFailedCodingSendsWhatAClientThatTakesNoCodingGets) {
 // With compression on, a cache in between must not give one client's answer to another
 // that takes other codings: every answer of a route that may be coded says it varies.
 TEST(ClientCoding, EveryAnswerOfARouteThatMayBeCodedVariesByAcceptEncoding) {
-  const auto refusal = [](int status) {
+  const auto refusal = [](encode::AnswerStatus status) {
     return HttpAnswer(std::string(encode::kErrorContentType), std::string(encode::kErrorText), status);
   };
   const struct {

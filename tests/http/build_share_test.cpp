@@ -10,8 +10,8 @@
 #include <set>
 #include <thread>
 
-#include "http/build_share.hpp"
-#include "http/coded_cache.hpp"
+#include "http/coding/coded_cache.hpp"
+#include "http/connection/build_share.hpp"
 
 namespace vantor::http {
 namespace {

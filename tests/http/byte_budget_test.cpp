@@ -2,7 +2,7 @@
 // and whoever wanted room is told once when a release leaves some.
 #include <gtest/gtest.h>
 
-#include "http/byte_budget.hpp"
+#include "http/connection/byte_budget.hpp"
 
 namespace vantor::http {
 namespace {

@@ -1,6 +1,6 @@
 // The cap on ad-hoc answers: exact at the border, and a huge result stops being read
 // soon after the cap is passed.
-#include "http/capped_rows.hpp"
+#include "http/routes/capped_rows.hpp"
 
 #include <gtest/gtest.h>
 

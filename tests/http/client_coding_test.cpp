@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "encode/content_coding.hpp"
-#include "http/answer_coding.hpp"
+#include "http/coding/answer_coding.hpp"
 #include "tests/support/decoding.hpp"
 #include "tests/support/test_server.hpp"
 

@@ -5,11 +5,12 @@
 
 #include <set>
 
-#include "http/device_keys.hpp"
-#include "http/http_request.hpp"
-#include "http/keyed_write.hpp"
-#include "http/param_list.hpp"
-#include "http/request_credentials.hpp"
+#include "http/devices/device_keys.hpp"
+#include "http/devices/request_credentials.hpp"
+#include "http/message/header_lists.hpp"
+#include "http/message/http_request.hpp"
+#include "http/message/param_list.hpp"
+#include "http/writes/keyed_write.hpp"
 
 namespace vantor::http {
 namespace {

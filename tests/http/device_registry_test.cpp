@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "http/device_registry.hpp"
+#include "http/devices/device_registry.hpp"
 
 namespace vantor::http {
 namespace {

@@ -6,7 +6,7 @@
 #include <future>
 #include <thread>
 
-#include "http/device_keys.hpp"
+#include "http/devices/device_keys.hpp"
 #include "tests/support/test_server.hpp"
 #include "text/ascii.hpp"
 

@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "encode/base64.hpp"
-#include "http/device_keys.hpp"
-#include "http/sha256.hpp"
+#include "http/devices/device_keys.hpp"
+#include "http/message/sha256.hpp"
 #include "shell/core/settings_file.hpp"
 #include "tests/support/decoding.hpp"
 #include "tests/support/run_command.hpp"

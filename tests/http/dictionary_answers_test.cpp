@@ -11,12 +11,12 @@
 #include <random>
 
 #include "encode/base64.hpp"
-#include "http/answer_coding.hpp"
-#include "http/dictionary_answers.hpp"
-#include "http/list_key.hpp"
-#include "http/param_list.hpp"
-#include "http/route_table.hpp"
-#include "http/sha256.hpp"
+#include "http/coding/answer_coding.hpp"
+#include "http/coding/dictionary_answers.hpp"
+#include "http/coding/list_key.hpp"
+#include "http/message/param_list.hpp"
+#include "http/message/sha256.hpp"
+#include "http/routes/route_table.hpp"
 #include "tests/support/decoding.hpp"
 
 namespace vantor::http {

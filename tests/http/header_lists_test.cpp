@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "http/header_lists.hpp"
+#include "http/message/header_lists.hpp"
 
 namespace vantor::http {
 namespace {

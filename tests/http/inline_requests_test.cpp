@@ -11,8 +11,8 @@
 #include <pthread.h>
 #include <thread>
 
-#include "http/http_server.hpp"
-#include "http/route_class.hpp"
+#include "http/connection/http_server.hpp"
+#include "http/message/route_class.hpp"
 #include "tests/support/function_runner.hpp"
 #include "tests/support/http_client.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "http/metrics.hpp"
+#include "http/record/metrics.hpp"
 
 namespace vantor::http {
 namespace {

@@ -1,8 +1,8 @@
 // The parameter list and the request helpers.
 #include <gtest/gtest.h>
 
-#include "http/param_list.hpp"
-#include "http/request_helpers.hpp"
+#include "http/message/param_list.hpp"
+#include "http/message/request_helpers.hpp"
 
 namespace vantor::http {
 namespace {

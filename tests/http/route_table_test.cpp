@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "http/route_table.hpp"
+#include "http/routes/route_table.hpp"
 #include "text/ascii.hpp"
 
 namespace vantor::http {

@@ -7,7 +7,7 @@
 #include <future>
 #include <thread>
 
-#include "http/worker_pool.hpp"
+#include "http/connection/worker_pool.hpp"
 
 namespace vantor::http {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "encode/base64.hpp"
-#include "http/sha256.hpp"
+#include "http/message/sha256.hpp"
 #include "tests/memory/big_database.hpp"
 #include "tests/support/decoding.hpp"
 #include "tests/support/http_client.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "http/route_table.hpp"
+#include "http/routes/route_table.hpp"
 #include "tests/support/decoding.hpp"
 #include "tests/support/http_client.hpp"
 #include "tests/support/route_examples.hpp"

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <map>
 
-#include "http/device_keys.hpp"
+#include "http/devices/device_keys.hpp"
 #include "tests/support/http_client.hpp"
 #include "tests/support/server_process.hpp"
 #include "tests/support/test_database.hpp"

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "http/device_keys.hpp"
+#include "http/devices/device_keys.hpp"
 #include "tests/support/decoding.hpp"
 #include "tests/support/http_client.hpp"
 #include "tests/support/run_command.hpp"

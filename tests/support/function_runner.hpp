@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "http/request_runner.hpp"
+#include "http/connection/request_runner.hpp"
 
 namespace vantor::test {
 

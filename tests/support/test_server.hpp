@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "http/http_server.hpp"
+#include "http/connection/http_server.hpp"
 #include "shell/core/application.hpp"
 #include "tests/support/http_client.hpp"
 #include "tests/support/test_database.hpp"

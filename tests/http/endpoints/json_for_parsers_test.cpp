@@ -10,7 +10,7 @@
 #include <fstream>
 #include <set>
 
-#include "http/route_table.hpp"
+#include "http/routes/route_table.hpp"
 #include "tests/support/route_examples.hpp"
 #include "tests/support/run_command.hpp"
 #include "tests/support/test_server.hpp"
