@@ -14,7 +14,8 @@
 #     own list, or target_link_libraries).
 # Inside http/, whose concepts are folders, the same holds between the folders, from the
 # bottom: message; devices, connection, writes; routes; coding, record; api; front. A
-# folder of one rank uses neither of its rank's others; a folder without a rank fails.
+# folder of one rank uses neither of its rank's others; a folder without a rank fails, and
+# so does a file of http/ outside its folders (it would stand beside every rank).
 #   scripts/check_layers.sh [ROOT]   (default: this repository)
 set -euo pipefail
 root=$(realpath "${1:-$(dirname "$0")/..}")
@@ -82,7 +83,9 @@ for layer, file, relative in source_files(root, list(RANK), ""):  # every file, 
                 failures.append(f"upper namespace: {relative}:{number}: {line.strip()}")
 
 for entry in sorted(os.listdir(os.path.join(root, "http"))):
-    if os.path.isdir(os.path.join(root, "http", entry)) and entry not in HTTP_RANK:
+    if not os.path.isdir(os.path.join(root, "http", entry)):
+        failures.append(f"a file outside the folders: http/{entry}")
+    elif entry not in HTTP_RANK:
         failures.append(f"a folder without a rank: http/{entry}")
 
 # Which library each vantor_layer call makes, then every library a layer's library links to.

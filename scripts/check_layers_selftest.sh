@@ -50,9 +50,11 @@ if ! grep -qF "upward link: CMakeLists.txt:$link_line: vantor_db -> vantor_http"
   echo "missed: the link of vantor_db to vantor_http" >&2
   missed=$((missed + 1))
 fi
-if ! grep -qF "a folder without a rank: http/unranked" <<<"$output"; then
-  echo "missed: the folder of http/ without a rank" >&2
-  missed=$((missed + 1))
-fi
+for unranked in "a folder without a rank: http/unranked" "a file outside the folders: http/planted_tab.hpp"; do
+  if ! grep -qF "$unranked" <<<"$output"; then
+    echo "missed: $unranked" >&2
+    missed=$((missed + 1))
+  fi
+done
 [ "$missed" -eq 0 ] || exit 1
-echo "layer check: all $((${#planted[@]} + 2)) planted forms caught"
+echo "layer check: all $((${#planted[@]} + 3)) planted forms caught"

@@ -99,16 +99,17 @@ std::optional<HttpAnswer> RequestFront::run_now_if_free(const HttpRequest& reque
   if (request.route == nullptr || request.may_wait_on_lock()) return std::nullopt;
   std::shared_lock hold(server_.gate, std::try_to_lock);
   if (!hold.owns_lock()) return std::nullopt;
-  Exchange exchange(request, server_.options.snapshot());  // its options, from start to end
   std::optional<db::AttachmentPool::Lease> lease;
   try {
     if (auto free = server_.pool.try_borrow()) lease.emplace(std::move(*free));
   } catch (const std::exception& failure) {
+    Exchange exchange(request, server_.options.snapshot());
     exchange.log.failure(failure);
     exchange.answer_with({encode::empty_answer(), Outcome::Empty});
     return finished(exchange, server_);
   }
-  if (!lease) return std::nullopt;
+  if (!lease) return std::nullopt;  // declined before its parameters are built: the worker builds them
+  Exchange exchange(request, server_.options.snapshot());  // its options, from start to end
   InFlight::Entry running(server_.in_flight, exchange.route.label);
   db::DbSession session(**lease, request.arrived);
   run_route(exchange, session, server_);

@@ -3,29 +3,38 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 
 #include "http/message/response_bytes.hpp"
 
 namespace vantor::http {
 namespace {
 
-template <std::size_t... Index>
-void expect_each_line(std::index_sequence<Index...>) {
-  const auto expect_line = [](encode::AnswerStatus status, const encode::StatusLine& line) {
-    SCOPED_TRACE(line.code);
-    HttpAnswer answer("text/plain", "x", status);
-    const std::string head = response_head(answer, true);
-    EXPECT_EQ(head.substr(0, head.find("\r\n")),
-              "HTTP/1.1 " + std::to_string(line.code) + " " + std::string(line.reason));
-  };
-  (expect_line(encode::AnswerStatus(encode::kStatusLines[Index].code), encode::kStatusLines[Index]), ...);
+std::string status_line(encode::AnswerStatus status) {
+  const std::string head = response_head(HttpAnswer("text/plain", "x", status), true);
+  return head.substr(0, head.find("\r\n"));
 }
 
-TEST(StatusLines, EveryStatusOfTheTableHasItsOwnLine) {
-  expect_each_line(std::make_index_sequence<std::size(encode::kStatusLines)>());
-  EXPECT_EQ(response_head(HttpAnswer("text/plain", "x", 422), true).substr(0, 35),
-            "HTTP/1.1 422 Unprocessable Content\r");
+TEST(StatusLines, EachStatusHasItsOwnLine) {
+  const struct {
+    encode::AnswerStatus status;
+    const char* line;
+  } cases[] = {
+      {200, "HTTP/1.1 200 OK"},
+      {202, "HTTP/1.1 202 Accepted"},
+      {304, "HTTP/1.1 304 Not Modified"},
+      {400, "HTTP/1.1 400 Bad Request"},
+      {401, "HTTP/1.1 401 Unauthorized"},
+      {403, "HTTP/1.1 403 Forbidden"},
+      {404, "HTTP/1.1 404 Not Found"},
+      {405, "HTTP/1.1 405 Method Not Allowed"},
+      {409, "HTTP/1.1 409 Conflict"},
+      {412, "HTTP/1.1 412 Precondition Failed"},
+      {422, "HTTP/1.1 422 Unprocessable Content"},
+      {429, "HTTP/1.1 429 Too Many Requests"},
+      {503, "HTTP/1.1 503 Service Unavailable"},
+  };
+  ASSERT_EQ(std::size(cases), std::size(encode::kStatusLines));  // every status of the table
+  for (const auto& c : cases) EXPECT_EQ(status_line(c.status), c.line);
 }
 
 }  // namespace
