@@ -3,4 +3,5 @@
 wrk.method = "GET"
 wrk.path = "/product?wh=00"
 wrk.headers["Content-Type"] = os.getenv("TYPE")
-wrk.body = "pad=" .. string.rep("x", 1024 * 1024 - 4)
+-- the form's first parameter is the warehouse the query names too: both build the same list
+wrk.body = "wh=00&pad=" .. string.rep("x", 1024 * 1024 - 10)

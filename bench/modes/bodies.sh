@@ -17,7 +17,7 @@ bodies_run() {  # bodies_run TYPE [AUTHORIZATION]: "price_p50_ms price_p99_ms pr
   awk "$wrk_ms"'
        FNR == NR && /^Requests\/sec/ { rate = $2 }
        FNR != NR && /^ +50%/ { p50 = ms($2) } FNR != NR && /^ +99%/ { p99 = ms($2) }
-       FNR != NR && /^ +Latency/ { max = ms($4) }
+       FNR != NR && /^ +Latency +[0-9]/ { max = ms($4) }
        END { printf "%.2f %.2f %.2f %.2f\n", p50, p99, max, rate }' "$flood" "$price"
   rm -f "$flood" "$price"
 }
