@@ -207,13 +207,17 @@ void HttpServer::post(std::function<void()> work) {
 
 namespace {
 
+// stopped: the server's stop flag, which outlives the loops. A stop cancels the timer,
+// but a wait that completed just before the cancel ran has its handler queued already:
+// that one sees the flag and neither works nor waits again (else it would tick for ever
+// and the loop would never run out of work).
 void tick(const std::shared_ptr<asio::steady_timer>& timer, std::chrono::milliseconds period,
-          const std::shared_ptr<std::function<void()>>& work) {
+          const std::shared_ptr<std::function<void()>>& work, const std::atomic<bool>* stopped) {
   timer->expires_after(period);
-  timer->async_wait([timer, period, work](error_code ec) {
-    if (ec) return;  // cancelled by the stop
+  timer->async_wait([timer, period, work, stopped](error_code ec) {
+    if (ec || *stopped) return;  // cancelled by the stop, or completed as it began
     (*work)();
-    tick(timer, period, work);
+    tick(timer, period, work, stopped);
   });
 }
 
@@ -225,7 +229,7 @@ void HttpServer::every(std::chrono::milliseconds period, std::function<void()> w
   asio::post(state_->accepting_io(), [state = state_, timer, period, shared] {
     if (state->stop_asked) return;
     state->tickers.push_back(timer);
-    tick(timer, period, shared);
+    tick(timer, period, shared, &state->stop_asked);
   });
 }
 

@@ -120,19 +120,31 @@ TEST(ConnectionClose, InputAfterTheLastRequestDoesNotCutTheAnswer) {
   }
 }
 
-// Bodies that do not fit the body budget wait unread, and the time they wait does not count
-// against their arrival's limit; then each is read and answered.
-TEST(BodyBudget, BodiesWaitForRoomWithoutTheirTimeRunningOut) {
+// The head of a form post of length bytes.
+std::string form_head(std::string_view path, std::size_t length) {
+  return "POST " + std::string(path) +
+         " HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+         std::to_string(length) + "\r\n\r\n";
+}
+
+// A server whose body budget holds one body of 200 KiB beside a few small ones, and whose
+// bodies have 1.5 s to arrive.
+http::ServerSettings small_body_budget() {
   auto settings = TestServer::fast_settings();
   settings.body_budget = 300 * 1024;
   settings.request_timeout = 1500ms;
+  return settings;
+}
+
+const std::string kPad = "&pad=" + std::string(200 * 1024, 'x');
+
+// Bodies that do not fit the body budget wait unread, and the time they wait does not count
+// against their arrival's limit; then each is read and answered.
+TEST(BodyBudget, BodiesWaitForRoomWithoutTheirTimeRunningOut) {
+  const auto settings = small_body_budget();
   TestServer server(Template::Upgraded, settings);
-  const std::string pad = "&pad=" + std::string(200 * 1024, 'x');
-  auto post = [](std::string_view path, const std::string& body) {
-    return "POST " + std::string(path) +
-           " HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\n\r\n" + body;
-  };
+  const std::string& pad = kPad;
+  auto post = [](std::string_view path, const std::string& body) { return form_head(path, body.size()) + body; };
   // a statement of some seconds holds the room of its body until it is answered
   RawClient holder(server.port());
   holder.send(post("/myjson", "query=count(*)+from+rdb$fields+a,+rdb$fields+b,+rdb$fields+c" + pad));
@@ -165,16 +177,9 @@ TEST(BodyBudget, BodiesWaitForRoomWithoutTheirTimeRunningOut) {
 // once took the time waited so far from a waiter at every wake, and one that then got room
 // had a millisecond for the rest of its body.
 TEST(BodyBudget, ABodyWokenManyTimesKeepsItsTimeToArrive) {
-  auto settings = TestServer::fast_settings();
-  settings.body_budget = 300 * 1024;
-  settings.request_timeout = 1500ms;
-  TestServer server(Template::Upgraded, settings);
-  const std::string pad = "&pad=" + std::string(200 * 1024, 'x');
-  const auto head = [](std::string_view path, std::size_t length) {
-    return "POST " + std::string(path) +
-           " HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-           std::to_string(length) + "\r\n\r\n";
-  };
+  TestServer server(Template::Upgraded, small_body_budget());
+  const std::string& pad = kPad;
+  const auto head = form_head;
   RawClient holder(server.port());
   const std::string held_body = "query=count(*)+from+rdb$fields+a,+rdb$fields+b,+rdb$fields+c" + pad;
   holder.send(head("/myjson", held_body.size()) + held_body);

@@ -299,5 +299,36 @@ TEST(BigBodies, AreReadOnAWorkerForEveryRouteClass) {
   server.stop();
 }
 
+// A ticker whose wait completed just as a stop began has its handler queued when the stop
+// cancels it: it must not tick again, or its loop never runs out of work and the stop
+// never ends (a 2 s ticker once held a stop for ever). Many stops, each against a ticker of
+// a millisecond, each within its bound.
+TEST(Tickers, AStopEndsWhateverTheTickerIsDoing) {
+  test::FunctionRunner runner{[](const HttpRequest& request) { return answer("worker " + request.target); }};
+  ServerSettings settings;
+  settings.port = 0;
+  settings.workers = 1;
+  settings.event_loops = 1;
+  settings.stop_grace = 1s;
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    auto server = std::make_unique<HttpServer>(settings, runner);
+    server->start();
+    auto ticks = std::make_shared<std::atomic<int>>(0);
+    server->every(1ms, [ticks] { ++*ticks; });
+    for (int i = 0; i < 200 && *ticks < 2; ++i) std::this_thread::sleep_for(1ms);
+    auto stopped = std::make_shared<std::promise<void>>();
+    auto done = stopped->get_future();
+    std::thread([stopping = server.get(), stopped] {
+      stopping->stop();
+      stopped->set_value();
+    }).detach();
+    if (done.wait_for(10s) != std::future_status::ready) {
+      server.release();  // its loop never ends: left to the process's exit
+      FAIL() << "the stop did not end";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantor::http
